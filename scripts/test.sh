@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything with warnings as errors and runs the whole test suite, then the core tests
+# again under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh ci
+export QT_QPA_PLATFORM=offscreen
+ctest --preset ci
+
+if [ "${PELLORIN_SKIP_ASAN:-0}" != 1 ]; then
+    scripts/setup.sh asan
+    ctest --preset asan --label-exclude gui
+fi

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#include "core/base/Clock.h"
+
+#include <chrono>
+#include <thread>
+
+void SteadyClock::Sleep(int ms) {
+    if (ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+std::int64_t SteadyClock::NowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+SteadyClock& SteadyClock::Instance() {
+    static SteadyClock clock;
+    return clock;
+}
+
+void VirtualClock::Sleep(int ms) {
+    if (ms > 0) {
+        m_nNowMs.fetch_add(ms);
+    }
+}
+
+std::int64_t VirtualClock::NowMs() const { return m_nNowMs.load(); }

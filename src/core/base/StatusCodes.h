@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// Status codes of every reader and download operation.
+#pragma once
+
+enum StatusCode : int {
+    RS_OK = 0,
+    RS_COMM_FAILED = 1,
+    RS_USB_OPEN_FAILED = 2,
+    RS_SERIAL_OPEN_FAILED = 3,
+    RS_NOT_CONNECTED = 4,
+    RS_NOT_INITIALIZED = 5,
+    RS_BAD_CONNECT_MODE = 6,
+    RS_SEND_FAILED = 7,
+    RS_NO_DATA = 8,
+    RS_TIMEOUT = 9,
+    RS_BAD_HEADER = 10,
+    RS_CANCELLED = 11,
+    RS_UNEXPECTED_RESPONSE = 12,
+    RS_UNKNOWN_RAW_RESPONSE = 13,
+    RS_UNKNOWN_PACKET_RESPONSE = 14,
+    RS_BAD_BUFFER_SIZE = 15,
+    RS_UNSUPPORTED_FILE_TYPE = 16,
+    RS_BOOTLOADER_FILE_ONLY = 17,
+    RS_BAD_FILE_SIZE = 18,
+    RS_FILE_OPEN_FAILED = 19,
+    RS_FILE_READ_FAILED = 20,
+    RS_DOWNLOAD_FAILED = 21,
+    RS_SETTINGS_UNAVAILABLE = 22,
+    RS_UNSUPPORTED_COMMAND = 23,
+    // 24 and 25 stay inside the download engine and never reach a message.
+    RS_REBOOT_REQUESTED = 24,
+    RS_REPLY_BEFORE_TIMEOUT = 25,
+    // Download-engine codes.
+    RS_UNZIP_FAILED = 100,
+    RS_TEMP_DIR_UNAVAILABLE = 101,
+    RS_BAD_ZIP_SUBFOLDER = 102,
+    RS_TEMP_DIR_CREATE_FAILED = 103,
+    RS_VERSION_TOO_HIGH = 104,
+    RS_VERSION_TOO_LOW = 105,
+    RS_BDL_OEM_MISMATCH = 106,
+    RS_DL_OEM_MISMATCH = 107,
+    RS_BOOTLOADER_TOO_OLD = 108,
+};

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// The one connection to the reader: owns both transports, opens the one the connection mode
+// names and ends every opening with the handshake, exchanges commands and replies, and
+// remembers mode, port and bit rate so that it can reopen after a reboot or a re-plug.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/Clock.h"
+#include "core/base/ConnectMode.h"
+#include "core/base/ReaderInfo.h"
+#include "core/base/ReaderStatus.h"
+#include "core/link/Progress.h"
+#include "core/protocol/ReplyReceiver.h"
+#include "core/transport/CHidDevice.h"
+#include "core/transport/CSerialPort.h"
+#include "core/transport/PortPaths.h"
+
+class CReaderLink {
+public:
+    explicit CReaderLink(IHidBackend& hidBackend, IClock& clock = SteadyClock::Instance());
+    ~CReaderLink();
+    CReaderLink(const CReaderLink&) = delete;
+    CReaderLink& operator=(const CReaderLink&) = delete;
+
+    // Wiring from the application layer: where COM ports live, and the reader's USB identity.
+    void SetPortPathMapper(PortPathMapper fnMapper);
+    void SetUsbIds(std::uint16_t nVendorId, std::uint16_t nProductId);
+
+    // Opening (each ends with the handshake) and closing.
+    bool Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond, bool withFinalW);
+    bool Reopen(ReaderStatus& status, bool withFinalW);
+    bool OpenUsb(ReaderStatus& status, bool withFinalW);
+    bool OpenSerial(ReaderStatus& status, int nPort, int nBitsPerSecond, bool withFinalW);
+    bool OpenVirtualCom(ReaderStatus& status, int nPort, bool withFinalW);
+    void Close(bool bForgetMode);
+    bool MarkClosed(ReaderStatus& status, bool bReopenNow);
+
+    // Plain bytes over the current transport.
+    bool WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount);
+    int ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
+
+    // Command exchange.
+    bool SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::uint8_t nCommand,
+                     const std::uint8_t* pPayload, int nLength);
+    bool ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpectedType, char* pText,
+                      int* pnLength, bool bNoDataIsError);
+    bool Transact(ReaderStatus& status, int nWriteTimeoutMs, std::uint8_t nCommand,
+                  const std::uint8_t* pPayload, int nLength, int nWaitMs, char cExpectedType,
+                  char* pText, int* pnLength);
+    bool WaitWithProgress(ReaderStatus& status, int nSeconds, void* pContext, int nPhase,
+                          ProgressCallback fnCallback, char cExpectedType);
+
+    // Identity and handshake.
+    bool QueryReaderInfo(ReaderStatus& status, int nWriteTimeoutMs, int nWaitMs, ReaderInfo& info);
+    bool ReadReaderInfo(ReaderInfo* pInfo);
+    bool Handshake(ReaderStatus& status, bool withFinalW);
+
+    IClock& Clock() { return m_clock; }
+    // errno of the transport's last failed device open (EACCES: no permission), else 0.
+    int LastOpenErrno() const;
+
+    // Link state, read by the download steps and the wizard.
+    bool m_bOpen = false;
+    bool m_bInitializing = false;
+    bool m_bWaiting = false;
+    int m_nMode = CONNECT_NONE;
+    int m_nPort = 0;
+    int m_nBitsPerSecond = 0;
+    ReaderInfo m_readerInfo;
+
+private:
+    IClock& m_clock;
+    HidInputReportStore m_hidStore;
+    CHidDevice m_hid;
+    CSerialPort m_serial;
+    ReplyReceiver m_receiver;
+    PortPathMapper m_fnPortPath;
+    std::uint16_t m_nVendorId = kReaderVendorId;
+    std::uint16_t m_nProductId = kReaderProductId;
+};

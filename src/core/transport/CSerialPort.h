@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// Byte link to a reader on a serial device (RS-232 or the reader's virtual COM port), on termios.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/base/Clock.h"
+#include "core/transport/SerialSettings.h"
+
+class CSerialPort {
+public:
+    explicit CSerialPort(IClock& clock = SteadyClock::Instance());
+    virtual ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // How a port number becomes a device path; /dev/ttyS<n-1> until set.
+    void SetPathForPort(std::function<std::string(int nPort)> fnPath);
+
+    virtual bool IsQueryTrue() const { return false; }
+    virtual int Write(const std::uint8_t* pData, int nCount);
+    virtual int Read(std::uint8_t* pBuffer, int nCapacity);
+    virtual void Flush();
+    virtual void Close();
+    // 0 on success, else the failing step: 1 open, 2 read state, 3 write state,
+    // 4 read time limits, 5 write time limits.
+    virtual int Open(int nPort, const SerialSettings& settings, std::uint32_t nReadIntervalMs,
+                     std::uint32_t nReadPerByteMs, std::uint32_t nReadConstantMs,
+                     std::uint32_t nWritePerByteMs, std::uint32_t nWriteConstantMs);
+    virtual void Ignore(int) {}
+    virtual bool SetParity(char cParity);
+    virtual bool CheckParityError();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // errno of the last failed open of the device (EACCES: no permission), 0 after success.
+    int LastOpenErrno() const { return m_nLastOpenErrno; }
+
+private:
+    IClock& m_clock;
+    std::function<std::string(int)> m_fnPath;
+    int m_fd = -1;
+    int m_nLastOpenErrno = 0;
+    std::uint32_t m_nReadIntervalMs = 200;
+    std::uint32_t m_nReadPerByteMs = 200;
+    std::uint32_t m_nReadConstantMs = 200;
+    std::uint32_t m_nWritePerByteMs = 200;
+    std::uint32_t m_nWriteConstantMs = 200;
+};
