@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// The download job: one whole download (one file or one zip package) from its start to its
+// outcome, shown through a view. One job lives as long as the download page (or the terminal
+// run) and runs OnStartDownload once per activation; m_bLongRebootWait and m_bCancel carry over
+// between runs. No terminal or Qt code lives here.
+#pragma once
+
+#include <string>
+
+#include "core/app/LoaderSettings.h"
+#include "core/base/ReaderStatus.h"
+#include "core/engine/DownloadPlan.h"
+#include "core/engine/DownloadView.h"
+
+class CDownloadJob {
+public:
+    // strTempFolder: the private per-user folder that holds the package folder "plr/" (see
+    // DefaultTempFolder); it ends in '/'. Empty means there is none.
+    CDownloadJob(LoaderSettings& settings, IDownloadView& view, std::string strTempFolder);
+
+    // The whole run: connect (command line), classify or expand, download, show the outcome.
+    void OnStartDownload();
+
+    // The user cancelled or closed the wizard; the next progress report stops the run.
+    void Cancel() { m_bCancel = true; }
+
+    // File rules: kind, firmware checks and the plan. Either output may be null.
+    bool ClassifyFile(ReaderStatus& status, const std::string& strPath, const std::string& strName,
+                      int* pnStepCount, DownloadPlan* pPlan);
+    // Sends the file named by m_strFilePath / m_strFileName and carries out its plan.
+    bool DownloadOneFile(ReaderStatus& status, bool bAnyKind);
+
+    // Zip packages (folder paths end in '/').
+    bool DownloadZipPackage(ReaderStatus& status);
+    bool CountPlanSteps(ReaderStatus& status, const std::string& strFolder, int& nTotal);
+    bool DownloadFolderFiles(ReaderStatus& status, const std::string& strFolder);
+    bool DownloadByOrderFile(ReaderStatus& status, const std::string& strFolder);
+    bool DownloadRadioFirmware(ReaderStatus& status, const std::string& strFolder);
+
+    // Phase text on a phase change, both bars, then the view's event pump.
+    void ShowProgress(int nPercent, int nPhase);
+
+    // Job state (read by the views and tests).
+    int m_nStepsDone = 0;
+    int m_nStepCount = 0;
+    std::string m_strFilePath;
+    std::string m_strFileName;
+    bool m_bLongRebootWait = false;
+    bool m_bCancel = false;
+    int m_nLastPhase = PHASE_NONE;
+
+private:
+    LoaderSettings& m_settings;
+    IDownloadView& m_view;
+    std::string m_strTempFolder;
+};
+
+// The progress callback handed to the transfer with the job as context: shows the report and
+// answers false once the job was cancelled.
+bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase);
+
+// The private per-user temporary folder: $XDG_CACHE_HOME/pellorin/ (default ~/.cache/pellorin/);
+// empty when neither variable is set. Not created here.
+std::string DefaultTempFolder();

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// What shows a download job: the wizard's download page or the terminal. The job calls these
+// in the order of a run and never touches a widget or a terminal itself. Texts are UTF-8.
+#pragma once
+
+#include <string>
+
+class IDownloadView {
+public:
+    virtual ~IDownloadView() = default;
+
+    // Start of a run: clear the result icon, enable the list of downloaded files, repaint.
+    virtual void BeginRun() = 0;
+    // The header subtitle: the connection status line (it starts with a line feed).
+    virtual void SetStatusLine(const std::string& strLine) = 0;
+
+    // The step text above the current bar; empty clears it.
+    virtual void SetStepText(const std::string& strText) = 0;
+    // Both bars take percentages 0 to 100.
+    virtual void SetCurrentProgress(int nPercent) = 0;
+    virtual void SetOverallProgress(int nPercent) = 0;
+    // Called at every progress report: dispatch pending events so that Cancel and device
+    // changes get in while the job runs on this thread.
+    virtual void PumpEvents() = 0;
+
+    // A file went into the reader: append its name to the list and repaint.
+    virtual void AddDownloadedFile(const std::string& strName) = 0;
+
+    // The outcome text (strings 54 to 57) and the success or failure icon.
+    virtual void ShowResult(const std::string& strText, bool bSuccess) = 0;
+    // The message of the final status code after a failed interactive run (OK message box).
+    virtual void ShowFailureMessage(const std::string& strMessage) = 0;
+
+    // Command-line run only: the job is over, close with the exit code (already stored in the
+    // settings' m_nExitCode).
+    virtual void EndCommandLineRun(int nExitCode) = 0;
+    // Last call of every run: Back and Finish become available.
+    virtual void EnableBackAndFinish() = 0;
+};
