@@ -70,6 +70,9 @@ public:
     ReaderInfo m_readerInfo;
 
 private:
+    // Points the serial port at the mode's device path and opens it at the given bit rate.
+    bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
+
     IClock& m_clock;
     HidInputReportStore m_hidStore;
     CHidDevice m_hid;

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+// The link's life: construction, opening each transport, closing, and plain bytes over the
+// transport that the current mode names.
+#include "core/link/CReaderLink.h"
+
+#include <utility>
+
+#include "core/base/StatusCodes.h"
+#include "core/transport/SerialSettings.h"
+
+namespace {
+
+// Every time limit of a link port is 1 ms, so a read ends 1 ms after the last byte.
+constexpr std::uint32_t kSerialLimitMs = 1;
+constexpr int kVirtualComBitsPerSecond = 115200;
+
+SerialSettings LinkSerialSettings(int nBitsPerSecond) {
+    SerialSettings settings;
+    settings.nBitsPerSecond = nBitsPerSecond;
+    settings.nDataBits = 8;
+    settings.cParity = 'N';
+    settings.bParityCheck = false;
+    settings.nStopBits = 1;
+    settings.bXonXoff = false;
+    settings.bDtrRts = true;
+    return settings;
+}
+
+}  // namespace
+
+CReaderLink::CReaderLink(IHidBackend& hidBackend, IClock& clock)
+    : m_clock(clock), m_hid(hidBackend, m_hidStore), m_serial(clock) {}
+
+// Members go in reverse order: the serial port (which closes itself), then the HID device.
+CReaderLink::~CReaderLink() = default;
+
+void CReaderLink::SetPortPathMapper(PortPathMapper fnMapper) {
+    m_fnPortPath = std::move(fnMapper);
+}
+
+void CReaderLink::SetUsbIds(std::uint16_t nVendorId, std::uint16_t nProductId) {
+    m_nVendorId = nVendorId;
+    m_nProductId = nProductId;
+}
+
+int CReaderLink::LastOpenErrno() const {
+    return m_nMode == CONNECT_USB ? m_hid.LastOpenErrno() : m_serial.LastOpenErrno();
+}
+
+bool CReaderLink::Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond,
+                       bool withFinalW) {
+    m_nPort = nPort;
+    m_nBitsPerSecond = nBitsPerSecond;
+    switch (nMode) {
+        case CONNECT_USB:
+            return OpenUsb(status, withFinalW);
+        case CONNECT_SERIAL:
+            return OpenSerial(status, nPort, nBitsPerSecond, withFinalW);
+        case CONNECT_VCOM:
+            return OpenVirtualCom(status, nPort, withFinalW);
+        default:
+            m_nMode = nMode;
+            status.m_nCode = RS_BAD_CONNECT_MODE;
+            return false;
+    }
+}
+
+bool CReaderLink::Reopen(ReaderStatus& status, bool withFinalW) {
+    switch (m_nMode) {
+        case CONNECT_USB:
+            return OpenUsb(status, withFinalW);
+        case CONNECT_SERIAL:
+            return OpenSerial(status, m_nPort, m_nBitsPerSecond, withFinalW);
+        case CONNECT_VCOM:
+            return OpenVirtualCom(status, m_nPort, withFinalW);
+        default:
+            status.m_nCode = RS_BAD_CONNECT_MODE;
+            return false;
+    }
+}
+
+// The transport of the old mode is closed whenever it is still open, not only when the stored
+// mode names it: Open stores the new mode first, which would otherwise leave it open.
+bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
+    if (m_serial.IsOpen()) {
+        m_serial.Close();
+    }
+    m_nMode = CONNECT_USB;
+    if (!m_hid.Open(m_nVendorId, m_nProductId)) {
+        status.m_nCode = RS_USB_OPEN_FAILED;
+        return false;
+    }
+    return Handshake(status, withFinalW);
+}
+
+bool CReaderLink::OpenSerial(ReaderStatus& status, int nPort, int nBitsPerSecond, bool withFinalW) {
+    if (m_hid.IsOpen()) {
+        m_hid.Close();
+    }
+    m_nBitsPerSecond = nBitsPerSecond;
+    m_nMode = CONNECT_SERIAL;
+    m_nPort = nPort;
+    return OpenSerialPort(status, nBitsPerSecond, withFinalW);
+}
+
+bool CReaderLink::OpenVirtualCom(ReaderStatus& status, int nPort, bool withFinalW) {
+    if (m_hid.IsOpen()) {
+        m_hid.Close();
+    }
+    m_nMode = CONNECT_VCOM;
+    m_nPort = nPort;
+    return OpenSerialPort(status, kVirtualComBitsPerSecond, withFinalW);
+}
+
+bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW) {
+    const int nMode = m_nMode;
+    if (m_fnPortPath) {
+        m_serial.SetPathForPort(
+            [fnMapper = m_fnPortPath, nMode](int nPort) { return fnMapper(nMode, nPort); });
+    } else {
+        m_serial.SetPathForPort([nMode](int nPort) { return DefaultPortPath(nMode, nPort); });
+    }
+    if (m_serial.Open(m_nPort, LinkSerialSettings(nBitsPerSecond), kSerialLimitMs, kSerialLimitMs,
+                      kSerialLimitMs, kSerialLimitMs, kSerialLimitMs) != 0) {
+        status.m_nCode = RS_SERIAL_OPEN_FAILED;
+        return false;
+    }
+    return Handshake(status, withFinalW);
+}
+
+void CReaderLink::Close(bool bForgetMode) {
+    if (m_nMode == CONNECT_USB) {
+        m_hid.Close();
+    } else if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
+        m_serial.Close();
+    }
+    if (bForgetMode) {
+        m_nMode = CONNECT_NONE;
+    }
+}
+
+bool CReaderLink::MarkClosed(ReaderStatus& status, bool bReopenNow) {
+    m_bOpen = false;
+    if (bReopenNow && !m_bWaiting) {
+        return Reopen(status, true);
+    }
+    return true;
+}
+
+bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount) {
+    switch (m_nMode) {
+        case CONNECT_USB:
+            return m_hid.WriteBytes(nTimeoutMs, pData, nCount);
+        case CONNECT_SERIAL:
+        case CONNECT_VCOM:
+            // The port's own write limits apply; the given limit is not used here.
+            return m_serial.Write(pData, nCount) == nCount;
+        default:
+            return false;
+    }
+}
+
+int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
+    m_clock.Sleep(nWaitMs);
+    switch (m_nMode) {
+        case CONNECT_USB:
+            // The wait is also the report's time limit: a USB read can take twice the wait.
+            return m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
+        case CONNECT_SERIAL:
+        case CONNECT_VCOM:
+            return m_serial.Read(pBuffer, nCapacity);
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// The reader's identity text (the reply to 'I'): 4-digit application, bootloader and radio
+// versions, a 10-digit serial number, a mode letter, a 2-digit OEM ID, a family letter and a
+// 4-digit file-system version, without separators.
+#pragma once
+
+#include "core/base/ReaderInfo.h"
+
+inline constexpr int kIdentityTextBufferSize = 255;
+
+// Puts zeros into every numeric field whose first character is not a decimal digit, in place
+// in the whole buffer (a short text is lengthened at those places).
+void RepairIdentityText(char (&szText)[kIdentityTextBufferSize]);
+
+// Reads the fields in order like the scan format "%04d%04d%04d%010d%01c%02d%01c%04d": leading
+// white space before a number is skipped, a sign counts toward the width, and the scan stops at
+// the first field it cannot read (end of text included), leaving that numeric field and those
+// after it as they were. The flags are set afterwards; an unread letter counts as neither.
+// Never reads past the buffer. m_bPacketMode is not touched.
+void ScanIdentityText(const char (&szText)[kIdentityTextBufferSize], ReaderInfo& info);
