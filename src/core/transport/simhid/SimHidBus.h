@@ -19,6 +19,9 @@
 #include "core/transport/HidBackend.h"
 #include "core/transport/simhid/SimHidPeer.h"
 
+// Size of every report on the bus: report ID and 64 data bytes.
+inline constexpr std::size_t kSimHidReportSize = 65;
+
 class CSimHidBus final : public IHidBackend {
 public:
     // Told of every plug (bArrived true) and unplug (false), after the bus has changed.
@@ -83,6 +86,10 @@ private:
         int nErrno;
     };
     std::vector<Refusal> m_refusals;
+    struct OpenTally {
+        std::string strPath;
+        int nCount;
+    };
+    std::vector<OpenTally> m_openCounts;
     ChangeListener m_fnListener;
-    std::uint64_t m_nNextSerial = 1;
 };

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: MIT
+#include "core/transport/simhid/SimHidBus.h"
+
+#include <algorithm>
+#include <cstring>
+
+struct CSimHidBus::Device {
+    HidDeviceEntry entry;
+    ISimHidPeer* pPeer = nullptr;
+    bool bPlugged = true;
+};
+
+struct CSimHidBus::OpenHandle {
+    Device* pDevice = nullptr;
+};
+
+CSimHidBus::CSimHidBus(IClock& clock) : m_clock(clock) {}
+
+CSimHidBus::~CSimHidBus() = default;
+
+void CSimHidBus::Plug(std::uint16_t nVendorId, std::uint16_t nProductId, const std::string& strPath,
+                      ISimHidPeer* pPeer) {
+    Unplug(strPath);
+    auto device = std::make_unique<Device>();
+    device->entry = HidDeviceEntry{nVendorId, nProductId, strPath};
+    device->pPeer = pPeer;
+    HidDeviceEntry entry = device->entry;
+    m_devices.push_back(std::move(device));
+    Notify(entry, true);
+}
+
+bool CSimHidBus::Unplug(const std::string& strPath) {
+    Device* pDevice = FindPlugged(strPath);
+    if (pDevice == nullptr) {
+        return false;
+    }
+    pDevice->bPlugged = false;
+    pDevice->pPeer = nullptr;
+    HidDeviceEntry entry = pDevice->entry;
+    // An unplugged device stays only as long as a handle still points at it.
+    const bool bReferenced =
+        std::any_of(m_handles.begin(), m_handles.end(),
+                    [pDevice](const auto& handle) { return handle->pDevice == pDevice; });
+    if (!bReferenced) {
+        std::erase_if(m_devices, [pDevice](const auto& device) { return device.get() == pDevice; });
+    }
+    Notify(entry, false);
+    return true;
+}
+
+bool CSimHidBus::IsPlugged(const std::string& strPath) const {
+    return FindPlugged(strPath) != nullptr;
+}
+
+void CSimHidBus::SetOpenRefused(const std::string& strPath, bool bRefused, int nErrno) {
+    std::erase_if(m_refusals, [&](const Refusal& refusal) { return refusal.strPath == strPath; });
+    if (bRefused) {
+        m_refusals.push_back(Refusal{strPath, nErrno});
+    }
+}
+
+void CSimHidBus::SetChangeListener(ChangeListener fnListener) {
+    m_fnListener = std::move(fnListener);
+}
+
+int CSimHidBus::OpenHandleCount() const {
+    return static_cast<int>(m_handles.size());
+}
+
+int CSimHidBus::OpenHandleCount(const std::string& strPath) const {
+    return static_cast<int>(std::count_if(m_handles.begin(), m_handles.end(), [&](const auto& h) {
+        return h->pDevice->entry.strPath == strPath;
+    }));
+}
+
+int CSimHidBus::OpenCount(const std::string& strPath) const {
+    const auto it = std::find_if(m_openCounts.begin(), m_openCounts.end(),
+                                 [&](const OpenTally& tally) { return tally.strPath == strPath; });
+    return it == m_openCounts.end() ? 0 : it->nCount;
+}
+
+std::vector<HidDeviceEntry> CSimHidBus::Enumerate() {
+    std::vector<HidDeviceEntry> entries;
+    for (const auto& device : m_devices) {
+        if (device->bPlugged) {
+            entries.push_back(device->entry);
+        }
+    }
+    return entries;
+}
+
+IHidBackend::Handle CSimHidBus::Open(const std::string& strPath) {
+    for (const Refusal& refusal : m_refusals) {
+        if (refusal.strPath == strPath) {
+            errno = refusal.nErrno;
+            return nullptr;
+        }
+    }
+    Device* pDevice = FindPlugged(strPath);
+    if (pDevice == nullptr) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    auto handle = std::make_unique<OpenHandle>();
+    handle->pDevice = pDevice;
+    Handle h = handle.get();
+    m_handles.push_back(std::move(handle));
+    auto it = std::find_if(m_openCounts.begin(), m_openCounts.end(),
+                           [&](const OpenTally& tally) { return tally.strPath == strPath; });
+    if (it == m_openCounts.end()) {
+        m_openCounts.push_back(OpenTally{strPath, 1});
+    } else {
+        ++it->nCount;
+    }
+    return h;
+}
+
+bool CSimHidBus::GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t& nProductId) {
+    const Device* pDevice = LiveDevice(h);
+    if (pDevice == nullptr) {
+        return false;
+    }
+    nVendorId = pDevice->entry.nVendorId;
+    nProductId = pDevice->entry.nProductId;
+    return true;
+}
+
+int CSimHidBus::WriteReport(Handle h, const std::uint8_t* pData, std::size_t nCount,
+                            int /*nTimeoutMs*/) {
+    Device* pDevice = LiveDevice(h);
+    if (pDevice == nullptr || pData == nullptr || nCount == 0) {
+        return 0;
+    }
+    pDevice->pPeer->OnOutputReport(pData, nCount);
+    return static_cast<int>(nCount);
+}
+
+int CSimHidBus::ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCount, int nTimeoutMs) {
+    if (LiveDevice(h) == nullptr || pBuffer == nullptr || nCount == 0) {
+        return 0;
+    }
+    const std::int64_t nDeadline = m_clock.NowMs() + std::max(nTimeoutMs, 0);
+    std::uint8_t report[kSimHidReportSize];
+    for (;;) {
+        // Looked up again on every pass: the peer may have unplugged the device meanwhile.
+        Device* pDevice = LiveDevice(h);
+        if (pDevice == nullptr) {
+            return 0;
+        }
+        std::memset(report, 0, sizeof report);
+        if (pDevice->pPeer->TakeInputReport(report, sizeof report)) {
+            const std::size_t nCopied = std::min(nCount, sizeof report);
+            std::memcpy(pBuffer, report, nCopied);
+            return static_cast<int>(nCopied);
+        }
+        pDevice = LiveDevice(h);
+        if (pDevice == nullptr) {
+            return 0;
+        }
+        const std::int64_t nNow = m_clock.NowMs();
+        const std::int64_t nDue = pDevice->pPeer->NextInputDueMs();
+        if (nDue < 0 || nDue > nDeadline || nNow >= nDeadline) {
+            m_clock.Sleep(static_cast<int>(std::max<std::int64_t>(nDeadline - nNow, 0)));
+            return 0;
+        }
+        // A peer that calls a report due now but holds it back still lets time run, one
+        // millisecond at a time, so the read always ends by its limit.
+        m_clock.Sleep(static_cast<int>(std::max<std::int64_t>(nDue - nNow, 1)));
+    }
+}
+
+void CSimHidBus::Close(Handle h) {
+    const auto it = std::find_if(m_handles.begin(), m_handles.end(),
+                                 [h](const auto& handle) { return handle.get() == h; });
+    if (it == m_handles.end()) {
+        return;
+    }
+    Device* pDevice = (*it)->pDevice;
+    m_handles.erase(it);
+    const bool bReferenced =
+        std::any_of(m_handles.begin(), m_handles.end(),
+                    [pDevice](const auto& handle) { return handle->pDevice == pDevice; });
+    if (!pDevice->bPlugged && !bReferenced) {
+        std::erase_if(m_devices, [pDevice](const auto& device) { return device.get() == pDevice; });
+    }
+}
+
+CSimHidBus::Device* CSimHidBus::FindPlugged(const std::string& strPath) const {
+    for (const auto& device : m_devices) {
+        if (device->bPlugged && device->entry.strPath == strPath) {
+            return device.get();
+        }
+    }
+    return nullptr;
+}
+
+CSimHidBus::Device* CSimHidBus::LiveDevice(Handle h) const {
+    if (h == nullptr) {
+        return nullptr;
+    }
+    for (const auto& handle : m_handles) {
+        if (handle.get() == h) {
+            return handle->pDevice->bPlugged ? handle->pDevice : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void CSimHidBus::Notify(const HidDeviceEntry& entry, bool bArrived) {
+    if (m_fnListener) {
+        m_fnListener(entry, bArrived);
+    }
+}
