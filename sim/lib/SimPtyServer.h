@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// Serves a simulated reader on a pseudo-terminal: the host opens the slave like a serial port.
+// A background thread reads the host's bytes from the master and writes replies when they are
+// due on the reader's clock (with a virtual clock it looks at the clock about every real
+// millisecond). Pieces that need a read of their own wait until the clock has moved on. While
+// no slave is open (the host closed the port, e.g. for a reboot wait) the master reads fail
+// with EIO; the server waits for the next open, and replies due meanwhile are lost as on a real
+// line. An unplugged reader hangs up: the master is closed and the slave stays dead.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "sim/lib/SimReader.h"
+
+class CSimPtyServer {
+public:
+    explicit CSimPtyServer(CSimReader& reader);
+    ~CSimPtyServer();  // Stop()
+    CSimPtyServer(const CSimPtyServer&) = delete;
+    CSimPtyServer& operator=(const CSimPtyServer&) = delete;
+
+    // Creates the pseudo-terminal pair in raw mode. False with a reason when it cannot.
+    bool Open(std::string* pError = nullptr);
+    // The path the host opens, e.g. /dev/pts/3; empty before Open.
+    const std::string& SlavePath() const { return m_strSlavePath; }
+    // Points a symbolic link at the slave (replacing an existing link atomically); it is
+    // removed by Stop.
+    bool MakeLink(const std::string& strLinkPath, std::string* pError = nullptr);
+
+    // Serves on a background thread until Stop.
+    bool Start();
+    // Stops the thread, removes the link and closes the master.
+    void Stop();
+    // One round of serving (read what the host sent, write what is due), then waits up to
+    // nWaitMs real milliseconds for host bytes. For a caller's own loop instead of Start.
+    void ServeOnce(int nWaitMs);
+
+    bool IsRunning() const { return m_bRunning.load(); }
+    // The reader was unplugged and the master closed.
+    bool IsHungUp() const { return m_bHungUp.load(); }
+
+private:
+    void ReadHost();
+    void WriteDue();
+    void HangUp();
+
+    CSimReader& m_reader;
+    int m_nMaster = -1;
+    std::string m_strSlavePath;
+    std::string m_strLinkPath;
+    std::thread m_thread;
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bHungUp{false};
+    bool m_bSlaveClosed = false;       // a read saw EIO: nobody has the slave open
+    std::int64_t m_nLastWriteMs = -1;  // clock time of the last write, for own-read pieces
+};

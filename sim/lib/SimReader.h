@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// The simulated reader's core: no I/O. The host's byte stream goes in through Feed (commands in
+// raw or packet form, in any pieces); replies come out as chunks of bytes, each due at a time
+// on the reader's clock, for a transport (the HID adapter, the pseudo-terminal server) to
+// deliver. It confirms installs and stores after their delays, reboots (silent, then back,
+// maybe with a new identity), plays the fault switches and records everything it received.
+// Thread-safe: a transport thread, the host and a test may all call it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/Clock.h"
+#include "sim/lib/SimReaderConfig.h"
+#include "sim/lib/SimRecords.h"
+
+// A piece of output. bOwnRead: the transport must not hand it out in the same read as the
+// chunk before it (pieces of a split reply, separate stray bytes).
+struct SimChunk {
+    std::vector<std::uint8_t> m_bytes;
+    std::int64_t m_nDueMs = 0;
+    bool m_bOwnRead = false;
+};
+
+enum class SimPresence { Present, Rebooting, Unplugged };
+
+class CSimReader {
+public:
+    // Told of every complete command; pFile is the file it completed (end commands), or null.
+    using CommandListener =
+        std::function<void(const SimCommandRecord& command, const SimFileRecord* pFile)>;
+
+    explicit CSimReader(IClock& clock, SimReaderConfig config = {});
+    ~CSimReader();
+    CSimReader(const CSimReader&) = delete;
+    CSimReader& operator=(const CSimReader&) = delete;
+
+    IClock& Clock() const { return m_clock; }
+
+    SimReaderConfig Config() const;
+    void SetConfig(const SimReaderConfig& config);
+    void Configure(const std::function<void(SimReaderConfig&)>& fnEdit);
+    SimFaults Faults() const;
+    void SetFaults(const SimFaults& faults);
+    void EditFaults(const std::function<void(SimFaults&)>& fnEdit);
+    // The identity the reader answers with now.
+    SimIdentity Identity() const;
+    std::uint32_t SourceId() const;
+
+    // Bytes from the host, at the clock's current time.
+    void Feed(const std::uint8_t* pData, std::size_t nCount);
+
+    // Due time of the next chunk, or -1 when nothing is pending.
+    std::int64_t NextDueMs() const;
+    // Removes and returns the next chunk when it is due on the clock. Taking the last chunk of
+    // a confirmation that ends in a reboot starts the reboot.
+    std::optional<SimChunk> TakeDue();
+
+    SimPresence Presence() const;
+    // Reboots begun so far; a transport compares it to notice a reboot it has not seen.
+    int RebootCount() const;
+    // Pulls the plug (pending output is lost) or plugs the reader back in, answering again.
+    void Unplug();
+    void Replug();
+
+    std::vector<SimCommandRecord> Commands() const;
+    // Command bytes of the handled commands, in order ("PPPIW" after a handshake with 'W').
+    std::string CommandLetters() const;
+    std::vector<SimFileRecord> Files() const;
+    // The last file received under this name (or one-character end command name).
+    std::optional<SimFileRecord> File(const std::string& strName) const;
+    SimCounters Counters() const;
+    void ClearRecords();
+    void SetCommandListener(CommandListener fnListener);
+
+private:
+    struct State;
+
+    IClock& m_clock;
+    mutable std::mutex m_mutex;
+    std::unique_ptr<State> m_pState;
+};
