@@ -38,6 +38,10 @@ public:
     int LastOpenErrno() const { return m_nLastOpenErrno; }
 
 private:
+    enum class ReadOutcome { kDone, kFailed };
+    // One read under the stored time limits; kFailed when the device failed or hung up.
+    ReadOutcome ReadWithLimits(std::uint8_t* pBuffer, int nCapacity, int& nRead);
+
     IClock& m_clock;
     std::function<std::string(int)> m_fnPath;
     int m_fd = -1;
@@ -47,4 +51,5 @@ private:
     std::uint32_t m_nReadConstantMs = 200;
     std::uint32_t m_nWritePerByteMs = 200;
     std::uint32_t m_nWriteConstantMs = 200;
+    long m_nParityErrorsSeen = 0;  // the driver's parity error count at the last check
 };

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: MIT
+// CSerialPort on termios. The device is opened non-blocking and every time limit is our own
+// deadline around poll(); the five limits keep the meaning of the classic COM-port time limits.
+#include "core/transport/CSerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "core/base/ConnectMode.h"
+#include "core/transport/PortPaths.h"
+#include "core/transport/SerialDeadline.h"
+#include "core/transport/SerialLine.h"
+
+namespace {
+
+// Pause after a failed read, so that a failing device cannot make the caller spin.
+constexpr int kFailedReadPauseMs = 1000;
+
+// A device that is gone or broken: poll reports it, or read/write fails for good.
+bool IsHangup(short nRevents) {
+    return (nRevents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+CSerialPort::CSerialPort(IClock& clock)
+    : m_clock(clock), m_fnPath([](int nPort) { return DefaultPortPath(CONNECT_SERIAL, nPort); }) {}
+
+CSerialPort::~CSerialPort() {
+    Close();
+}
+
+void CSerialPort::SetPathForPort(std::function<std::string(int nPort)> fnPath) {
+    m_fnPath = std::move(fnPath);
+}
+
+int CSerialPort::Open(int nPort, const SerialSettings& settings, std::uint32_t nReadIntervalMs,
+                      std::uint32_t nReadPerByteMs, std::uint32_t nReadConstantMs,
+                      std::uint32_t nWritePerByteMs, std::uint32_t nWriteConstantMs) {
+    Close();
+
+    // Step 1: open the device for reading and writing, without becoming its controlling
+    // terminal, and exclusively. TIOCEXCL refuses later opens by other users; root passes
+    // it, so an advisory flock on the open file stops a second CSerialPort (or any other
+    // program that locks its ports the same way) also when running as root.
+    const std::string strPath = m_fnPath ? m_fnPath(nPort) : std::string();
+    const int fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_nLastOpenErrno = errno;
+        return 1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_nLastOpenErrno = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        return 1;
+    }
+    // Not a terminal answers ENOTTY here; step 2 then fails on it.
+    ::ioctl(fd, TIOCEXCL);
+    m_fd = fd;
+    m_nLastOpenErrno = 0;
+    m_nParityErrorsSeen = ReadParityErrorCount(m_fd);
+
+    // Step 2: the line's current state.
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0) {
+        return 2;
+    }
+
+    // Step 3: the line settings, then the modem lines.
+    if (!ApplyLineSettings(tio, settings) || ::tcsetattr(m_fd, TCSANOW, &tio) != 0 ||
+        !SetModemLines(m_fd, settings.bDtrRts)) {
+        return 3;
+    }
+
+    // Steps 4 and 5 set the read and the write time limits. Here they are our own deadlines,
+    // kept in the object, so once the line state could be read and written they cannot fail.
+    m_nReadIntervalMs = nReadIntervalMs;
+    m_nReadPerByteMs = nReadPerByteMs;
+    m_nReadConstantMs = nReadConstantMs;
+    m_nWritePerByteMs = nWritePerByteMs;
+    m_nWriteConstantMs = nWriteConstantMs;
+    return 0;
+}
+
+void CSerialPort::Close() {
+    if (m_fd < 0) {
+        return;
+    }
+    // Lift the exclusive flag, which otherwise outlives us while another descriptor of the
+    // device stays open (the flock goes with the descriptor).
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+int CSerialPort::Write(const std::uint8_t* pData, int nCount) {
+    if (m_fd < 0 || pData == nullptr || nCount <= 0) {
+        return 0;
+    }
+    const SerialDeadline deadline =
+        SerialDeadline::Total(m_nWritePerByteMs, m_nWriteConstantMs, nCount);
+    int nWritten = 0;
+    while (nWritten < nCount) {
+        const ssize_t n = ::write(m_fd, pData + nWritten, static_cast<size_t>(nCount - nWritten));
+        if (n > 0) {
+            nWritten += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break;  // EIO and the like: the device is gone
+        }
+        if (deadline.Passed()) {
+            break;
+        }
+        pollfd pfd{m_fd, POLLOUT, 0};
+        const int r = ::poll(&pfd, 1, deadline.PollTimeoutMs());
+        if (r < 0 && errno != EINTR) {
+            break;
+        }
+        if (r > 0 && IsHangup(pfd.revents)) {
+            break;
+        }
+    }
+    return nWritten;
+}
+
+int CSerialPort::Read(std::uint8_t* pBuffer, int nCapacity) {
+    if (m_fd < 0) {
+        return 0;
+    }
+    if (pBuffer == nullptr || nCapacity <= 0) {
+        return 0;
+    }
+    int nRead = 0;
+    const ReadOutcome outcome = ReadWithLimits(pBuffer, nCapacity, nRead);
+    if (outcome == ReadOutcome::kFailed) {
+        m_clock.Sleep(kFailedReadPauseMs);
+        ::tcflush(m_fd, TCIFLUSH);
+        return 0;
+    }
+    return nRead;
+}
+
+CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int nCapacity,
+                                                     int& nRead) {
+    // No interval limit and no total limit: hand out what is there and return at once.
+    const bool bNoWait = m_nReadIntervalMs == 0 && m_nReadPerByteMs == 0 && m_nReadConstantMs == 0;
+    const SerialDeadline total =
+        SerialDeadline::Total(m_nReadPerByteMs, m_nReadConstantMs, nCapacity);
+    SerialDeadline interval = SerialDeadline::Never();
+    while (nRead < nCapacity) {
+        const ssize_t n = ::read(m_fd, pBuffer + nRead, static_cast<size_t>(nCapacity - nRead));
+        if (n > 0) {
+            nRead += static_cast<int>(n);
+            if (m_nReadIntervalMs != 0) {
+                interval = SerialDeadline::After(m_nReadIntervalMs);
+            }
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            // A raw terminal never reads 0 bytes while open; 0 or EIO means hung up.
+            return ReadOutcome::kFailed;
+        }
+        if (bNoWait || total.Passed() || interval.Passed()) {
+            return ReadOutcome::kDone;
+        }
+        pollfd pfd{m_fd, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, SerialDeadline::Earlier(total, interval).PollTimeoutMs());
+        if (r < 0 && errno != EINTR) {
+            return ReadOutcome::kFailed;
+        }
+        // Data waiting with the hang-up is still read (the next read then fails).
+        if (r > 0 && IsHangup(pfd.revents) && (pfd.revents & POLLIN) == 0) {
+            return ReadOutcome::kFailed;
+        }
+    }
+    return ReadOutcome::kDone;
+}
+
+void CSerialPort::Flush() {
+    if (m_fd >= 0) {
+        ::tcdrain(m_fd);
+    }
+}
+
+bool CSerialPort::SetParity(char cParity) {
+    if (m_fd < 0) {
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0) {
+        return false;
+    }
+    ApplyParity(tio, cParity);
+    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0;
+}
+
+bool CSerialPort::CheckParityError() {
+    if (m_fd < 0) {
+        return false;
+    }
+    // The driver's parity error counter; a device without one (a pseudo-terminal) never
+    // reports parity errors.
+    const long nCount = ReadParityErrorCount(m_fd);
+    const bool bNew = nCount > m_nParityErrorsSeen;
+    m_nParityErrorsSeen = nCount;
+    return bNew;
+}

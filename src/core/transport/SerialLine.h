@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The termios side of CSerialPort's line settings: raw mode, bit rate, character format, flow
+// control and the modem lines.
+#pragma once
+
+#include <termios.h>
+
+#include "core/transport/SerialSettings.h"
+
+// Raw mode and every field of the settings into tio. False when the device cannot take them:
+// a bit rate without a termios speed, data bits outside 5-8, one and a half stop bits with
+// more than 5 data bits or two with 5 (a UART sends 1.5 stop bits for CSTOPB with 5 data bits,
+// 2 with more).
+bool ApplyLineSettings(termios& tio, const SerialSettings& settings);
+
+// Parity from its letter ('E', 'M', 'N', 'O', 'S'); any other letter leaves tio's parity.
+void ApplyParity(termios& tio, char cParity);
+
+// DTR and RTS on, or off. A device without modem lines (ENOTTY, EINVAL: a pseudo-terminal)
+// is fine; any other failure is not.
+bool SetModemLines(int fd, bool bOn);
+
+// Parity errors the driver has counted since it started, or 0 when it keeps no count.
+long ReadParityErrorCount(int fd);
