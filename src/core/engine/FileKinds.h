@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// File kinds by extension: the text from the last '.' of a file name, compared byte by byte and
+// case-sensitively.
+#pragma once
+
+#include <string_view>
+
+// The extension of a file name including its dot; empty when the name has no '.'.
+std::string_view FileExtension(std::string_view strName);
+
+// Whether strName begins with strPrefix, ignoring ASCII case. Package kinds and one firmware
+// plan are told apart by the first seven characters of a name this way.
+bool StartsWithNoCase(std::string_view strName, std::string_view strPrefix);
+
+// Whether strName ends with strSuffix, ignoring ASCII case.
+bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix);

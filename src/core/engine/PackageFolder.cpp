@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+#include "core/engine/PackageFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kPrivateFileMode = 0600;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+int OpenFolder(const std::string& strFolder) {
+    return ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Entries of an open folder that are regular files (no links, folders or devices).
+std::vector<std::string> RegularFilesIn(int dirFd) {
+    std::vector<std::string> names;
+    const int fd = ::dup(dirFd);
+    if (fd < 0) {
+        return names;
+    }
+    DIR* pDir = ::fdopendir(fd);
+    if (pDir == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        struct stat st {};
+        if (::fstatat(dirFd, pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            names.emplace_back(pEntry->d_name);
+        }
+    }
+    ::closedir(pDir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool CopyFileAt(int srcDirFd, int dstDirFd, const std::string& strName) {
+    Fd src(::openat(srcDirFd, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!src) {
+        return false;
+    }
+    Fd dst(::openat(dstDirFd, strName.c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
+    if (!dst) {
+        return false;
+    }
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(src.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0;
+        }
+        for (ssize_t nDone = 0; nDone < n;) {
+            const ssize_t w = ::write(dst.Get(), buffer + nDone, static_cast<size_t>(n - nDone));
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                return false;
+            }
+            nDone += w;
+        }
+    }
+}
+
+}  // namespace
+
+std::string WithSlash(std::string strFolder) {
+    if (!strFolder.empty() && strFolder.back() != '/') {
+        strFolder.push_back('/');
+    }
+    return strFolder;
+}
+
+bool FitsPathLimit(const std::string& strPath) {
+    return strPath.size() < PATH_MAX;
+}
+
+bool PrepareTempFolder(const std::string& strFolder) {
+    if (strFolder.empty() || strFolder.front() != '/' || !FitsPathLimit(strFolder)) {
+        return false;
+    }
+    // Create the missing parents and the folder itself, each private to the user.
+    for (std::size_t nSlash = strFolder.find('/', 1); nSlash != std::string::npos;
+         nSlash = strFolder.find('/', nSlash + 1)) {
+        const std::string strPart = strFolder.substr(0, nSlash);
+        if (::mkdir(strPart.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (::mkdir(strFolder.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
+        return false;
+    }
+    std::string strNoSlash = strFolder;
+    while (strNoSlash.size() > 1 && strNoSlash.back() == '/') {
+        strNoSlash.pop_back();
+    }
+    struct stat st {};
+    return ::lstat(strNoSlash.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+void DeleteFolderFiles(const std::string& strFolder) {
+    {
+        Fd dir(OpenFolder(strFolder));
+        if (!dir) {
+            return;
+        }
+        for (const std::string& strName : RegularFilesIn(dir.Get())) {
+            ::unlinkat(dir.Get(), strName.c_str(), 0);
+        }
+    }
+    ::rmdir(strFolder.c_str());
+}
+
+void CopyFolderFiles(const std::string& strDestination, const std::string& strSource) {
+    Fd src(OpenFolder(strSource));
+    Fd dst(OpenFolder(strDestination));
+    if (!src || !dst) {
+        return;
+    }
+    for (const std::string& strName : RegularFilesIn(src.Get())) {
+        CopyFileAt(src.Get(), dst.Get(), strName);
+    }
+}
+
+std::vector<std::string> ListFolderFiles(const std::string& strFolder) {
+    Fd dir(OpenFolder(strFolder));
+    if (!dir) {
+        return {};
+    }
+    return RegularFilesIn(dir.Get());
+}
+
+bool HasFile(const std::string& strFolder, const std::string& strName) {
+    struct stat st {};
+    const std::string strPath = strFolder + strName;
+    return FitsPathLimit(strPath) && ::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SplitPackagePath(const std::string& strPath, std::vector<std::string>& parts) {
+    parts.clear();
+    if (!strPath.empty() && (strPath.front() == '/' || strPath.front() == '\\')) {
+        return false;
+    }
+    std::string strPart;
+    for (std::size_t i = 0; i <= strPath.size(); ++i) {
+        if (i < strPath.size() && strPath[i] != '/' && strPath[i] != '\\') {
+            strPart.push_back(strPath[i]);
+            continue;
+        }
+        if (strPart == "..") {
+            return false;
+        }
+        if (!strPart.empty() && strPart != ".") {
+            parts.push_back(strPart);
+        }
+        strPart.clear();
+    }
+    return true;
+}

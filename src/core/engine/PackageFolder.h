@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// The private folder that zip packages are expanded into, and the folder operations around it.
+// Folder paths end in '/'. Nothing here follows a symbolic link.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The folder's path with '/' appended (empty stays empty).
+std::string WithSlash(std::string strFolder);
+
+// Whether strPath fits the system's path limit (shorter than PATH_MAX).
+bool FitsPathLimit(const std::string& strPath);
+
+// Creates the temporary folder (and missing parents) with mode 0700 and accepts it only when it
+// is a real folder owned by this user, not a symbolic link.
+bool PrepareTempFolder(const std::string& strFolder);
+
+// Deletes the folder's files, then the folder itself; silently keeps a folder that still holds
+// a subfolder.
+void DeleteFolderFiles(const std::string& strFolder);
+
+// Copies the source folder's files into the destination, overwriting files of the same name.
+void CopyFolderFiles(const std::string& strDestination, const std::string& strSource);
+
+// The names of the folder's regular files, sorted by name (the order the package's files are
+// counted and sent in).
+std::vector<std::string> ListFolderFiles(const std::string& strFolder);
+
+// Whether strFolder holds a regular file of that name.
+bool HasFile(const std::string& strFolder, const std::string& strName);
+
+// A path inside a package, as written in an archive or an order file: relative, without ".."
+// after splitting on '/' and '\'. Returns the parts; false for a path that leaves the folder.
+bool SplitPackagePath(const std::string& strPath, std::vector<std::string>& parts);

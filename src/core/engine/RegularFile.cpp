@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include "core/engine/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+RegularFile::~RegularFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool RegularFile::Open(const std::string& strPath) {
+    if (m_fd >= 0 || strPath.empty()) {
+        return false;
+    }
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_nSize = static_cast<long long>(st.st_size);
+    return true;
+}
+
+long long RegularFile::Read(void* pBuffer, std::size_t nCount) {
+    std::size_t nDone = 0;
+    auto* p = static_cast<char*>(pBuffer);
+    while (nDone < nCount) {
+        const ssize_t n = ::read(m_fd, p + nDone, nCount - nDone);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        nDone += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(nDone);
+}
+
+long long RegularFile::ReadAt(long long nOffset, void* pBuffer, std::size_t nCount) {
+    if (::lseek(m_fd, static_cast<off_t>(nOffset), SEEK_SET) < 0) {
+        return -1;
+    }
+    return Read(pBuffer, nCount);
+}

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+// The download job's zip packages: expand into the private package folder, lift the reader's
+// model folder up, check and count every file, then send them in the package's order.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "core/engine/CDownloadJob.h"
+#include "core/engine/FileKinds.h"
+#include "core/engine/PackageFolder.h"
+#include "core/engine/TransferTimes.h"
+#include "core/engine/ZipExtract.h"
+
+namespace {
+
+constexpr char kPackageFolderName[] = "plr/";
+constexpr char kFirstFamilyFolder[] = "vt2/";
+constexpr char kSecondFamilyFolder[] = "vt3/";
+constexpr char kOrderFileName[] = "order.txt";
+
+void SetText(ReaderStatus& status, const std::string& strText) {
+    std::snprintf(status.m_szText, sizeof status.m_szText, "%s", strText.c_str());
+}
+
+// The lines of the order file without their line ends (LF or CR LF).
+std::vector<std::string> ReadOrderLines(std::ifstream& file) {
+    std::vector<std::string> lines;
+    std::string strLine;
+    while (std::getline(file, strLine)) {
+        if (!strLine.empty() && strLine.back() == '\r') {
+            strLine.pop_back();
+        }
+        lines.push_back(strLine);
+    }
+    return lines;
+}
+
+// The path of an order-file line inside the folder, with '\' read as '/'.
+std::string OrderLinePath(const std::string& strFolder, const std::string& strLine) {
+    std::string strPath = strFolder + strLine;
+    for (std::size_t i = strFolder.size(); i < strPath.size(); ++i) {
+        if (strPath[i] == '\\') {
+            strPath[i] = '/';
+        }
+    }
+    return strPath;
+}
+
+}  // namespace
+
+bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
+    m_bLongRebootWait = StartsWithNoCase(m_settings.m_strFileName, "M771051");
+
+    if (m_strTempFolder.empty() || !PrepareTempFolder(m_strTempFolder)) {
+        status.m_nCode = RS_TEMP_DIR_UNAVAILABLE;
+        return false;
+    }
+    const std::string strPackage = WithSlash(m_strTempFolder) + kPackageFolderName;
+    const std::string strFirst = strPackage + kFirstFamilyFolder;
+    const std::string strSecond = strPackage + kSecondFamilyFolder;
+    if (!FitsPathLimit(strFirst) || !FitsPathLimit(strSecond)) {
+        status.m_nCode = RS_TEMP_DIR_UNAVAILABLE;
+        return false;
+    }
+    DeleteFolderFiles(strFirst);
+    DeleteFolderFiles(strSecond);
+    DeleteFolderFiles(strPackage);
+    if (::mkdir(strPackage.c_str(), 0700) != 0) {
+        status.m_nCode = RS_BAD_ZIP_SUBFOLDER;
+        SetText(status, strPackage);
+        return false;
+    }
+    if (!ExtractZipPackage(m_settings.m_strFilePath, strPackage)) {
+        status.m_nCode = RS_UNZIP_FAILED;
+        return false;
+    }
+    CopyFolderFiles(strPackage, m_settings.m_readerInfo.m_bSecondFamily ? strSecond : strFirst);
+
+    int nTotal = 0;
+    if (!CountPlanSteps(status, strPackage, nTotal)) {
+        return false;
+    }
+    m_nStepCount = nTotal;
+
+    if (HasFile(strPackage, kOrderFileName)) {
+        m_nStepCount -= 1;
+        return DownloadByOrderFile(status, strPackage);
+    }
+    if (StartsWithNoCase(m_settings.m_strFileName, "M771062")) {
+        m_nStepCount /= 2;
+        return DownloadRadioFirmware(status, strPackage);
+    }
+    return DownloadFolderFiles(status, strPackage);
+}
+
+bool CDownloadJob::CountPlanSteps(ReaderStatus& status, const std::string& strFolder, int& nTotal) {
+    nTotal = 0;
+    for (const std::string& strName : ListFolderFiles(strFolder)) {
+        int nCount = 0;
+        if (!ClassifyFile(status, strFolder + strName, strName, &nCount, nullptr)) {
+            return false;
+        }
+        nTotal += nCount;
+    }
+    return true;
+}
+
+bool CDownloadJob::DownloadFolderFiles(ReaderStatus& status, const std::string& strFolder) {
+    for (const std::string& strName : ListFolderFiles(strFolder)) {
+        m_strFilePath = strFolder + strName;
+        m_strFileName = strName;
+        const bool bOk = DownloadOneFile(status, true);
+        m_settings.m_link.Clock().Sleep(transfer::kPackageFilePauseMs);
+        if (!bOk) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CDownloadJob::DownloadByOrderFile(ReaderStatus& status, const std::string& strFolder) {
+    std::ifstream file(strFolder + kOrderFileName);
+    if (!file) {
+        return true;
+    }
+    const std::vector<std::string> lines = ReadOrderLines(file);
+    file.close();
+
+    // Every line must name a place inside the package folder before anything is sent.
+    std::vector<std::string> parts;
+    for (const std::string& strLine : lines) {
+        if (!SplitPackagePath(strLine, parts) ||
+            !FitsPathLimit(OrderLinePath(strFolder, strLine))) {
+            status.m_nCode = RS_FILE_OPEN_FAILED;
+            SetText(status, strLine);
+            return false;
+        }
+    }
+    for (const std::string& strLine : lines) {
+        m_strFilePath = OrderLinePath(strFolder, strLine);
+        m_strFileName = strLine;
+        const bool bOk = DownloadOneFile(status, true);
+        m_settings.m_link.Clock().Sleep(transfer::kPackageFilePauseMs);
+        if (!bOk) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CDownloadJob::DownloadRadioFirmware(ReaderStatus& status, const std::string& strFolder) {
+    const std::uint8_t nQuery = 0x11;
+    char szText[ReaderStatus::kTextSize] = {};
+    int nLength = ReaderStatus::kTextSize;
+    const char* pszPrefix = nullptr;
+    if (m_settings.m_link.Transact(status, transfer::kWriteTimeoutMs, ':', &nQuery, 1,
+                                   transfer::kRadioQueryWaitMs, 'd', szText, &nLength) &&
+        szText[0] == 'B' && szText[1] == 'C') {
+        if (szText[2] == '2') {
+            pszPrefix = "N552084";
+        } else if (szText[2] == '4') {
+            pszPrefix = "M771073";
+        }
+    }
+
+    bool bOk = false;
+    if (pszPrefix != nullptr) {
+        for (const std::string& strName : ListFolderFiles(strFolder)) {
+            // The name pattern "<prefix>*.rdl", matched without regard to case like the
+            // platform's file search.
+            if (StartsWithNoCase(strName, pszPrefix) &&
+                EndsWithNoCase(std::string_view(strName).substr(7), ".rdl")) {
+                m_strFilePath = strFolder + strName;
+                m_strFileName = strName;
+                bOk = DownloadOneFile(status, true);
+                break;
+            }
+        }
+    }
+    if (!bOk && status.m_nCode == RS_OK) {
+        status.m_nCode = RS_UNSUPPORTED_FILE_TYPE;
+    }
+    return bOk;
+}
