@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// The production HID back-end: hidapi on Linux hidraw.
+//
+// What hidapi cannot time-limit: hid_write is a blocking write() on the hidraw node, so
+// WriteReport waits for the kernel to take the report whatever the time limit says (the USB
+// HID driver gives up on a stalled output transfer by its own timeout). hid_open_path and
+// hid_enumerate block for as long as the kernel takes. Only reads honour the limit
+// (hid_read_timeout polls).
+#pragma once
+
+#include "core/transport/HidBackend.h"
+
+class CHidapiBackend final : public IHidBackend {
+public:
+    CHidapiBackend();
+    ~CHidapiBackend() override;
+    CHidapiBackend(const CHidapiBackend&) = delete;
+    CHidapiBackend& operator=(const CHidapiBackend&) = delete;
+
+    std::vector<HidDeviceEntry> Enumerate() override;
+    Handle Open(const std::string& strPath) override;
+    bool GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t& nProductId) override;
+    int WriteReport(Handle h, const std::uint8_t* pData, std::size_t nCount,
+                    int nTimeoutMs) override;
+    int ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCount, int nTimeoutMs) override;
+    void Close(Handle h) override;
+
+private:
+    bool m_bInitialised = false;
+};
