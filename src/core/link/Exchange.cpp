@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+// The command exchange: commands out in raw or packet form, replies in from packets or
+// unframed, and the timed wait with progress reports.
+#include <cstring>
+
+#include "core/base/StatusCodes.h"
+#include "core/link/CReaderLink.h"
+#include "core/protocol/CommandFrame.h"
+#include "core/protocol/WireFormat.h"
+
+namespace {
+
+constexpr int kReadBlockSize = 255;
+constexpr int kFurtherReads = 16;
+// From this application version on, a USB reader takes packets even without an answered probe.
+constexpr int kPacketFormAppVersion = 3276;
+constexpr int kWaitTicks = 100;
+constexpr int kPollWaitMs = 1;
+
+bool StartsWithReplyPrefix(const std::uint8_t* pBlock) {
+    return std::memcmp(pBlock, wire::kReplyPrefix, sizeof wire::kReplyPrefix) == 0;
+}
+
+}  // namespace
+
+bool CReaderLink::SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::uint8_t nCommand,
+                              const std::uint8_t* pPayload, int nLength) {
+    status.m_nCode = RS_OK;
+    if (!m_bOpen && !m_bInitializing) {
+        status.m_nCode = RS_NOT_INITIALIZED;
+        return false;
+    }
+
+    const bool bRaw =
+        m_nMode == CONNECT_USB && !m_readerInfo.m_bPacketMode &&
+        !(m_readerInfo.m_bAppMode && m_readerInfo.m_nAppVersion >= kPacketFormAppVersion);
+    const int nMaxPayload = static_cast<int>(bRaw ? wire::kMaxRawPayload : wire::kMaxPacketPayload);
+    // A payload that the send buffer cannot hold is refused whole rather than cut.
+    if (nLength < 0 || nLength > nMaxPayload || (nLength > 0 && pPayload == nullptr)) {
+        status.m_nCode = RS_BAD_BUFFER_SIZE;
+        return false;
+    }
+
+    std::uint8_t send[wire::kSendBufferSize];
+    int nSendLength = 0;
+    if (bRaw) {
+        send[0] = nCommand;
+        send[1] = static_cast<std::uint8_t>(nLength & 0xFF);
+        if (nLength > 0) {
+            std::memcpy(send + 2, pPayload, static_cast<std::size_t>(nLength));
+        }
+        nSendLength = nLength + 2;
+    } else {
+        std::size_t nFrameLength = 0;
+        BuildCommandFrame(nCommand, pPayload, static_cast<std::size_t>(nLength), send,
+                          &nFrameLength);
+        nSendLength = static_cast<int>(nFrameLength);
+    }
+
+    if (!WriteBytes(nWriteTimeoutMs, send, nSendLength)) {
+        m_bOpen = false;
+        status.m_nCode = RS_NOT_CONNECTED;
+    }
+    return status.m_nCode == RS_OK;
+}
+
+bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpectedType, char* pText,
+                               int* pnLength, bool bNoDataIsError) {
+    status.m_nCode = RS_OK;
+    char cReceivedType = 0;
+    std::uint8_t block[kReadBlockSize] = {};
+    int nCount = 0;
+    if (!m_bOpen && !m_bInitializing) {
+        status.m_nCode = RS_NOT_INITIALIZED;
+    } else {
+        nCount = ReadBytes(nWaitMs, block, kReadBlockSize);
+    }
+
+    m_receiver.ClearReply();
+    if (nCount <= 0) {
+        if (status.m_nCode == RS_OK && bNoDataIsError) {
+            status.m_nCode = RS_NO_DATA;
+        }
+    } else {
+        m_receiver.Feed(block, static_cast<std::size_t>(nCount));
+        if (!StartsWithReplyPrefix(block)) {
+            for (int i = 0; i < kFurtherReads && !m_receiver.PacketComplete(); ++i) {
+                std::memset(block, 0, sizeof block);
+                nCount = ReadBytes(nWaitMs, block, kReadBlockSize);
+                if (nCount <= 0) {
+                    break;
+                }
+                m_receiver.Feed(block, static_cast<std::size_t>(nCount));
+            }
+        }
+
+        const char cType = static_cast<char>(m_receiver.ReplyData()[0]);
+        cReceivedType = cType;
+        if (cType == cExpectedType) {
+            // accepted
+        } else if (cType >= 'a' && cType <= 'z') {
+            status.m_nCode = RS_UNEXPECTED_RESPONSE;
+        } else if (!StartsWithReplyPrefix(block)) {
+            status.m_nCode = RS_UNKNOWN_PACKET_RESPONSE;
+        } else {
+            // An unframed reply: prefix, type, text and an end mark that stays in the text.
+            constexpr int kTypeOffset = sizeof wire::kReplyPrefix;
+            cReceivedType = static_cast<char>(block[kTypeOffset]);
+            if (cReceivedType != cExpectedType) {
+                status.m_nCode = RS_UNKNOWN_RAW_RESPONSE;
+            } else {
+                int nReplyLength = 0;
+                for (int i = kTypeOffset + 1; i < kReadBlockSize; ++i) {
+                    if (block[i] == wire::kReplyEnd) {
+                        nReplyLength = i - kTypeOffset + 1;
+                        break;
+                    }
+                }
+                m_receiver.SetReply(block + kTypeOffset, static_cast<std::size_t>(nReplyLength));
+            }
+        }
+    }
+
+    const std::uint8_t* pReply = m_receiver.ReplyData();
+    const int nReply = static_cast<int>(m_receiver.ReplyLength());
+    if (nReply > 1 && pText != nullptr && pnLength != nullptr && *pnLength > nReply) {
+        *pnLength = nReply - 1;
+        std::memcpy(pText, pReply + 1, static_cast<std::size_t>(nReply - 1));
+        pText[nReply - 1] = '\0';
+    }
+
+    if (status.m_nCode == RS_NO_DATA) {
+        m_bOpen = false;
+        status.m_nCode = RS_NOT_CONNECTED;
+    }
+
+    status.m_cExpectedType = cExpectedType;
+    status.m_cResponseType = cReceivedType;
+    std::memset(status.m_szText, 0, sizeof status.m_szText);
+    if (nReply > 1 && nReply < ReaderStatus::kTextSize) {
+        std::memcpy(status.m_szText, pReply + 1, static_cast<std::size_t>(nReply - 1));
+    }
+    return status.m_nCode == RS_OK;
+}
+
+bool CReaderLink::Transact(ReaderStatus& status, int nWriteTimeoutMs, std::uint8_t nCommand,
+                           const std::uint8_t* pPayload, int nLength, int nWaitMs,
+                           char cExpectedType, char* pText, int* pnLength) {
+    if (!SendCommand(status, nWriteTimeoutMs, nCommand, pPayload, nLength)) {
+        return false;
+    }
+    return ReceiveReply(status, nWaitMs, cExpectedType, pText, pnLength, true);
+}
+
+bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pContext, int nPhase,
+                                   ProgressCallback fnCallback, char cExpectedType) {
+    m_bWaiting = true;
+    const int nTickMs = nSeconds * (1000 / kWaitTicks);
+    for (int nTick = 1; nTick <= kWaitTicks; ++nTick) {
+        m_clock.Sleep(nTickMs);
+        if (fnCallback != nullptr && !fnCallback(pContext, nTick, nPhase)) {
+            status.m_nCode = RS_CANCELLED;
+            m_bWaiting = false;
+            return false;
+        }
+        if (cExpectedType > 0) {
+            const bool bPolled =
+                ReceiveReply(status, kPollWaitMs, cExpectedType, nullptr, nullptr, false);
+            if (bPolled && status.m_cResponseType == cExpectedType) {
+                status.m_nCode = RS_REPLY_BEFORE_TIMEOUT;
+                m_bWaiting = false;
+                return true;
+            }
+            if (!bPolled && status.m_cResponseType > 0) {
+                m_bWaiting = false;
+                return false;
+            }
+        }
+    }
+    m_bWaiting = false;
+    return true;
+}
