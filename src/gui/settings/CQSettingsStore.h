@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The settings store on QSettings: INI text in $XDG_CONFIG_HOME/Vantrel/pellorin.conf (default
+// ~/.config), with the system file under /etc/xdg as the fallback for values the user's file
+// does not hold. Writes go to the user's file only.
+#pragma once
+
+#include <QSettings>
+
+#include "core/app/SettingsStore.h"
+
+class CQSettingsStore final : public ISettingsStore {
+public:
+    CQSettingsStore();
+
+    // INI text has no types: a value counts as a 32-bit number when its text is a decimal one.
+    bool ReadUInt32(const std::string& strName, std::uint32_t& nValue) const override;
+    bool ReadString(const std::string& strName, std::string& strValue) const override;
+    // Each write reaches the file at once; false when the file cannot be written.
+    bool WriteUInt32(const std::string& strName, std::uint32_t nValue) override;
+    bool WriteString(const std::string& strName, const std::string& strValue) override;
+
+private:
+    bool Write(const std::string& strName, const QString& value);
+
+    QSettings m_settings;
+};
