@@ -60,7 +60,7 @@ private:
         std::int64_t nDueMs;
     };
 
-    void PullChunks();
+    void QueueChunk(const SimChunk& chunk);
     void SyncPlug();
 
     CSimReader& m_reader;
@@ -69,6 +69,7 @@ private:
     std::string m_strPath;
     std::uint16_t m_nVendorId = 0;
     std::uint16_t m_nProductId = 0;
+    bool m_bWanted = false;  // plugged in by PlugInto, not taken off by UnplugFromBus
     bool m_bPlugged = false;
     bool m_bReplugAtOnce = true;
     bool m_bStaleTail = false;

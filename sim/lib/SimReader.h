@@ -63,6 +63,8 @@ public:
     std::optional<SimChunk> TakeDue();
 
     SimPresence Presence() const;
+    // When the running reboot ends on the clock; -1 when it never does or none is running.
+    std::int64_t RebootEndMs() const;
     // Reboots begun so far; a transport compares it to notice a reboot it has not seen.
     int RebootCount() const;
     // Pulls the plug (pending output is lost) or plugs the reader back in, answering again.
