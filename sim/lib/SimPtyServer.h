@@ -9,7 +9,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -55,6 +57,8 @@ private:
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bHungUp{false};
-    bool m_bSlaveClosed = false;       // a read saw EIO: nobody has the slave open
+    bool m_bSlaveClosed = false;       // nobody has the slave open (hang-up seen)
     std::int64_t m_nLastWriteMs = -1;  // clock time of the last write, for own-read pieces
+    std::optional<SimChunk> m_held;    // taken from the reader, not yet fully written
+    std::size_t m_nHeldOffset = 0;
 };

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+#include "sim/lib/SimPtyServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kThreadWaitMs = 1;
+constexpr std::size_t kReadBlock = 4096;
+
+std::string ErrnoText(const char* pWhat) {
+    return std::string(pWhat) + ": " + std::strerror(errno);
+}
+
+void SetError(std::string* pError, std::string strText) {
+    if (pError != nullptr) {
+        *pError = std::move(strText);
+    }
+}
+
+void SleepRealMs(int nMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
+}
+
+}  // namespace
+
+CSimPtyServer::CSimPtyServer(CSimReader& reader) : m_reader(reader) {}
+
+CSimPtyServer::~CSimPtyServer() {
+    Stop();
+}
+
+bool CSimPtyServer::Open(std::string* pError) {
+    if (m_nMaster >= 0) {
+        return true;
+    }
+    const int nMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (nMaster < 0) {
+        SetError(pError, ErrnoText("posix_openpt"));
+        return false;
+    }
+    char szName[128];
+    if (grantpt(nMaster) != 0 || unlockpt(nMaster) != 0 ||
+        ptsname_r(nMaster, szName, sizeof szName) != 0) {
+        SetError(pError, ErrnoText("pseudo-terminal set-up"));
+        close(nMaster);
+        return false;
+    }
+    // Raw mode for the slave, set through the master before the host opens it: no echo, no
+    // line editing, no output processing.
+    termios settings{};
+    if (tcgetattr(nMaster, &settings) != 0) {
+        SetError(pError, ErrnoText("tcgetattr"));
+        close(nMaster);
+        return false;
+    }
+    cfmakeraw(&settings);
+    if (tcsetattr(nMaster, TCSANOW, &settings) != 0) {
+        SetError(pError, ErrnoText("tcsetattr"));
+        close(nMaster);
+        return false;
+    }
+    m_nMaster = nMaster;
+    m_strSlavePath = szName;
+    m_bHungUp = false;
+    return true;
+}
+
+bool CSimPtyServer::MakeLink(const std::string& strLinkPath, std::string* pError) {
+    if (m_strSlavePath.empty()) {
+        SetError(pError, "no pseudo-terminal open");
+        return false;
+    }
+    struct stat existing {};
+    if (lstat(strLinkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+        SetError(pError, strLinkPath + " exists and is not a symbolic link");
+        return false;
+    }
+    // A new link beside the old one, renamed over it: the path never dangles or goes missing.
+    const std::string strTemp = strLinkPath + ".tmp" + std::to_string(getpid());
+    unlink(strTemp.c_str());
+    if (symlink(m_strSlavePath.c_str(), strTemp.c_str()) != 0) {
+        SetError(pError, ErrnoText("symlink"));
+        return false;
+    }
+    if (rename(strTemp.c_str(), strLinkPath.c_str()) != 0) {
+        SetError(pError, ErrnoText("rename"));
+        unlink(strTemp.c_str());
+        return false;
+    }
+    m_strLinkPath = strLinkPath;
+    return true;
+}
+
+bool CSimPtyServer::Start() {
+    if (m_nMaster < 0 || m_thread.joinable()) {
+        return false;
+    }
+    m_bStop = false;
+    m_bRunning = true;
+    m_thread = std::thread([this] {
+        while (!m_bStop.load() && !m_bHungUp.load()) {
+            ServeOnce(kThreadWaitMs);
+        }
+        m_bRunning = false;
+    });
+    return true;
+}
+
+void CSimPtyServer::Stop() {
+    m_bStop = true;
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    m_bRunning = false;
+    if (!m_strLinkPath.empty()) {
+        // Only our own link goes; somebody may have replaced it meanwhile.
+        char szTarget[256];
+        const ssize_t nLength = readlink(m_strLinkPath.c_str(), szTarget, sizeof szTarget - 1);
+        if (nLength > 0 &&
+            std::string(szTarget, static_cast<std::size_t>(nLength)) == m_strSlavePath) {
+            unlink(m_strLinkPath.c_str());
+        }
+        m_strLinkPath.clear();
+    }
+    if (m_nMaster >= 0) {
+        close(m_nMaster);
+        m_nMaster = -1;
+    }
+}
+
+void CSimPtyServer::ServeOnce(int nWaitMs) {
+    if (m_nMaster < 0) {
+        SleepRealMs(nWaitMs);
+        return;
+    }
+    WriteDue();
+    pollfd entry{m_nMaster, POLLIN, 0};
+    const int nReady = poll(&entry, 1, std::max(nWaitMs, 0));
+    if (nReady > 0 && (entry.revents & POLLIN) != 0) {
+        m_bSlaveClosed = false;
+        ReadHost();
+    } else if (nReady > 0 && (entry.revents & POLLHUP) != 0) {
+        // No slave open: poll does not wait, so wait here instead of spinning.
+        m_bSlaveClosed = true;
+        SleepRealMs(nWaitMs);
+    } else if (nReady == 0) {
+        m_bSlaveClosed = false;
+    }
+    WriteDue();
+    if (m_reader.Presence() == SimPresence::Unplugged) {
+        HangUp();
+    }
+}
+
+void CSimPtyServer::ReadHost() {
+    std::uint8_t block[kReadBlock];
+    for (;;) {
+        const ssize_t nRead = read(m_nMaster, block, sizeof block);
+        if (nRead > 0) {
+            m_reader.Feed(block, static_cast<std::size_t>(nRead));
+            continue;
+        }
+        if (nRead < 0 && errno == EIO) {
+            m_bSlaveClosed = true;
+        }
+        return;  // EAGAIN: all read; EIO: the host closed the slave
+    }
+}
+
+void CSimPtyServer::WriteDue() {
+    for (;;) {
+        if (!m_held) {
+            m_held = m_reader.TakeDue();
+            m_nHeldOffset = 0;
+            if (!m_held) {
+                return;
+            }
+        }
+        const std::int64_t nNowMs = m_reader.Clock().NowMs();
+        // A piece that needs a read of its own waits until the host has slept once more.
+        if (m_held->m_bOwnRead && m_nHeldOffset == 0 && m_nLastWriteMs >= 0 &&
+            nNowMs <= m_nLastWriteMs) {
+            return;
+        }
+        const std::vector<std::uint8_t>& bytes = m_held->m_bytes;
+        if (m_bSlaveClosed || m_nHeldOffset >= bytes.size()) {
+            m_held.reset();  // nobody listens on a closed line
+            continue;
+        }
+        const ssize_t nWritten =
+            write(m_nMaster, bytes.data() + m_nHeldOffset, bytes.size() - m_nHeldOffset);
+        if (nWritten > 0) {
+            m_nHeldOffset += static_cast<std::size_t>(nWritten);
+            m_nLastWriteMs = nNowMs;
+            if (m_nHeldOffset == bytes.size()) {
+                m_held.reset();
+            }
+            continue;
+        }
+        if (nWritten < 0 && errno == EIO) {
+            m_bSlaveClosed = true;
+            continue;
+        }
+        return;  // the line is full; the rest goes out on a later round
+    }
+}
+
+void CSimPtyServer::HangUp() {
+    if (m_nMaster >= 0) {
+        close(m_nMaster);
+        m_nMaster = -1;
+    }
+    m_held.reset();
+    m_bHungUp = true;
+}
