@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 preset="${1:-default}"
 packages=(cmake ninja-build pkg-config g++ clang qt6-base-dev libhidapi-dev libzip-dev libudev-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk
+          librsvg2-bin dpkg-dev man-db desktop-file-utils appstream lintian)
 
 missing=()
 for p in "${packages[@]}"; do

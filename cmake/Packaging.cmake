@@ -1,0 +1,156 @@
+# SPDX-License-Identifier: MIT
+# Installation layout beyond the programs (udev rule, desktop entry, AppStream metadata, icons,
+# manual pages, documents) and the Debian package built from it by CPack.
+include(GNUInstallDirs)
+
+set(PELLORIN_RELEASE_DATE "2026-12-18")
+set(PELLORIN_MAINTAINER "The Pellorin developers <pellorin@example.org>"
+    CACHE STRING "Maintainer of the Debian package, as 'Name <address>'")
+set(PELLORIN_APPSTREAM_ID "com.vantrel.pellorin" CACHE STRING "AppStream component ID")
+set(PELLORIN_UDEV_RULES_DIR "lib/udev/rules.d"
+    CACHE STRING "Folder of the udev rule, relative to the installation prefix")
+set(PELLORIN_ICON_SIZES 16 22 24 32 48 64 128 256)
+
+set(pellorin_pkg_src ${PROJECT_SOURCE_DIR}/packaging)
+set(pellorin_pkg_out ${PROJECT_BINARY_DIR}/packaging)
+set(pellorin_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellorin)
+
+# A USB ID (0x-prefixed hex or decimal, as the compiler reads it) as udev writes it: four
+# lower-case hex digits without 0x.
+function(pellorin_udev_hex out value)
+  math(EXPR number "${value}")
+  if(number LESS 0 OR number GREATER 65535)
+    message(FATAL_ERROR "USB ID ${value} is outside 0..0xffff")
+  endif()
+  math(EXPR hex "${number}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" hex "${hex}")
+  string(TOLOWER "${hex}" hex)
+  string(LENGTH "${hex}" length)
+  while(length LESS 4)
+    string(PREPEND hex "0")
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+
+pellorin_udev_hex(PELLORIN_UDEV_VENDOR_ID "${PELLORIN_USB_VENDOR_ID}")
+pellorin_udev_hex(PELLORIN_UDEV_PRODUCT_ID "${PELLORIN_USB_PRODUCT_ID}")
+string(TOUPPER "${PELLORIN_UDEV_VENDOR_ID}" PELLORIN_UDEV_VENDOR_ID_UPPER)
+string(TOUPPER "${PELLORIN_UDEV_PRODUCT_ID}" PELLORIN_UDEV_PRODUCT_ID_UPPER)
+
+# Version of the package: the project version, native (no Debian revision).
+set(PELLORIN_DEB_VERSION ${PROJECT_VERSION})
+execute_process(COMMAND date -u -R -d "${PELLORIN_RELEASE_DATE} 12:00:00"
+                OUTPUT_VARIABLE PELLORIN_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+
+# The Debian copyright file carries the licence text from LICENSE, in its own layout: every
+# line indented by one space, empty lines as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE pellorin_license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${pellorin_license}")
+set(PELLORIN_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n+" "" pellorin_license "${pellorin_license}")
+string(STRIP "${pellorin_license}" pellorin_license)
+string(REPLACE "\n\n" "\n.\n" pellorin_license "${pellorin_license}")
+string(REPLACE "\n" "\n " PELLORIN_LICENSE_BODY " ${pellorin_license}")
+
+configure_file(${pellorin_pkg_src}/70-pellorin.rules.in ${pellorin_pkg_out}/70-pellorin.rules
+               @ONLY)
+configure_file(${pellorin_pkg_src}/pellorin.metainfo.xml.in
+               ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.metainfo.xml @ONLY)
+configure_file(${pellorin_pkg_src}/debian/copyright.in ${pellorin_pkg_out}/copyright @ONLY)
+configure_file(${pellorin_pkg_src}/debian/changelog.in ${pellorin_pkg_out}/changelog @ONLY)
+foreach(page pellorin pellorin-sim)
+  configure_file(${pellorin_pkg_src}/man/${page}.1.in ${pellorin_pkg_out}/man/${page}.1 @ONLY)
+endforeach()
+
+# Manual pages and the changelog go out compressed, reproducibly (no name, no time stamp).
+find_program(PELLORIN_GZIP gzip REQUIRED)
+set(pellorin_generated)
+foreach(file man/pellorin.1 man/pellorin-sim.1 changelog)
+  add_custom_command(
+    OUTPUT ${pellorin_pkg_out}/${file}.gz
+    COMMAND ${PELLORIN_GZIP} -9nc ${pellorin_pkg_out}/${file} > ${pellorin_pkg_out}/${file}.gz
+    DEPENDS ${pellorin_pkg_out}/${file}
+    COMMENT "Compressing ${file}")
+  list(APPEND pellorin_generated ${pellorin_pkg_out}/${file}.gz)
+endforeach()
+
+# PNG icons rendered from the one SVG drawing.
+find_program(PELLORIN_RSVG_CONVERT rsvg-convert)
+set(pellorin_icon_svg ${pellorin_pkg_src}/icons/pellorin.svg)
+if(PELLORIN_RSVG_CONVERT)
+  foreach(size ${PELLORIN_ICON_SIZES})
+    set(png ${pellorin_pkg_out}/icons/${size}x${size}/pellorin.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${pellorin_pkg_out}/icons/${size}x${size}
+      COMMAND ${PELLORIN_RSVG_CONVERT} --width=${size} --height=${size} --output=${png}
+              ${pellorin_icon_svg}
+      DEPENDS ${pellorin_icon_svg}
+      COMMENT "Rendering the ${size}x${size} icon")
+    list(APPEND pellorin_generated ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+else()
+  message(WARNING "rsvg-convert not found (Debian package librsvg2-bin): "
+                  "only the scalable icon is installed")
+endif()
+add_custom_target(pellorin_packaging_files ALL DEPENDS ${pellorin_generated})
+
+# What the packaging tests check an installed tree against.
+file(WRITE ${pellorin_pkg_out}/layout.sh
+     "PELLORIN_USB_VENDOR_ID='${PELLORIN_USB_VENDOR_ID}'\n"
+     "PELLORIN_USB_PRODUCT_ID='${PELLORIN_USB_PRODUCT_ID}'\n"
+     "PELLORIN_APPSTREAM_ID='${PELLORIN_APPSTREAM_ID}'\n"
+     "PELLORIN_ICON_SIZES='${PELLORIN_ICON_SIZES}'\n"
+     "PELLORIN_SOURCE_DIR='${PROJECT_SOURCE_DIR}'\n")
+
+install(FILES ${pellorin_pkg_out}/70-pellorin.rules DESTINATION ${PELLORIN_UDEV_RULES_DIR})
+install(FILES ${pellorin_pkg_src}/pellorin.desktop
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+install(FILES ${pellorin_icon_svg}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+install(FILES ${pellorin_pkg_out}/man/pellorin.1.gz ${pellorin_pkg_out}/man/pellorin-sim.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${pellorin_pkg_out}/copyright ${pellorin_pkg_out}/changelog.gz
+        DESTINATION ${pellorin_doc_dir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${pellorin_doc_dir}
+        OPTIONAL FILES_MATCHING PATTERN "*.png")
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pellorin)
+set(CPACK_PACKAGE_VENDOR "The Pellorin developers")
+set(CPACK_PACKAGE_VERSION ${PELLORIN_DEB_VERSION})
+set(CPACK_PACKAGE_CONTACT "${PELLORIN_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLORIN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends come from the programs' own links (Qt 6 widgets, hidapi-hidraw, libzip, libudev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-cjk")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download files into a hand-held barcode reader")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Pellorin reads the identity of a hand-held barcode reader attached by USB
+(HID), by an RS-232 line or by the virtual COM port of its USB connection,
+checks firmware files against it, and sends one file or every file of a zip
+package: firmware, rule sets, keyboard maps, images, scripts and batch files
+of reader commands. It waits while the reader installs, reboots or reformats,
+and reconnects.
+.
+A six-page wizard leads through the download; the same download runs
+unattended from the command line, where the exit code tells the outcome.
+The package includes a simulated reader (pellorin-sim) to try it without
+hardware, and a udev rule that gives the local user access to the reader.")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pellorin_pkg_src}/debian/postinst
+                                       ${pellorin_pkg_src}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+include(CPack)
