@@ -1,2 +1,7 @@
 // SPDX-License-Identifier: MIT
-int main() { return 0; }
+// The program's entry: a command-line run in the terminal.
+#include "cli/TerminalRun.h"
+
+int main(int argc, char** argv) {
+    return RunTerminal(argc, argv);
+}

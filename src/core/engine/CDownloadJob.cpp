@@ -84,6 +84,7 @@ void CDownloadJob::OnStartDownload() {
         }
     }
 
+    m_finalStatus = status;
     const int nResultText =
         bZip ? (bOk ? kTextZipDone : kTextZipFailed) : (bOk ? kTextFileDone : kTextFileFailed);
     m_view.ShowResult(std::string(CatalogText(nResultText)), bOk);
@@ -97,14 +98,9 @@ void CDownloadJob::OnStartDownload() {
         m_settings.FormatStatusLine(szLine, sizeof szLine);
         m_view.SetStatusLine(szLine);
     } else {
-        char szMessage[kMessageSize] = {};
-        if (status.m_nCode >= RS_UNZIP_FAILED) {
-            FormatEngineMessage(status, szMessage, sizeof szMessage);
-        } else {
-            FormatStatusMessage(status, szMessage, sizeof szMessage);
-        }
-        if (szMessage[0] != '\0') {
-            m_view.ShowFailureMessage(szMessage);
+        const std::string strMessage = FormatFinalMessage(status);
+        if (!strMessage.empty()) {
+            m_view.ShowFailureMessage(strMessage);
         }
     }
     m_view.EnableBackAndFinish();
@@ -150,6 +146,16 @@ bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase) {
     auto* pDownloadJob = static_cast<CDownloadJob*>(pJob);
     pDownloadJob->ShowProgress(nPercent, nPhase);
     return !pDownloadJob->m_bCancel;
+}
+
+std::string FormatFinalMessage(const ReaderStatus& status) {
+    char szMessage[kMessageSize] = {};
+    if (status.m_nCode >= RS_UNZIP_FAILED) {
+        FormatEngineMessage(status, szMessage, sizeof szMessage);
+    } else {
+        FormatStatusMessage(status, szMessage, sizeof szMessage);
+    }
+    return szMessage;
 }
 
 std::string DefaultTempFolder() {

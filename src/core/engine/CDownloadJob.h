@@ -40,6 +40,9 @@ public:
     // Phase text on a phase change, both bars, then the view's event pump.
     void ShowProgress(int nPercent, int nPhase);
 
+    // The status the last run ended with (its code is the exit code of a command-line run).
+    const ReaderStatus& FinalStatus() const { return m_finalStatus; }
+
     // Job state (read by the views and tests).
     int m_nStepsDone = 0;
     int m_nStepCount = 0;
@@ -53,11 +56,16 @@ private:
     LoaderSettings& m_settings;
     IDownloadView& m_view;
     std::string m_strTempFolder;
+    ReaderStatus m_finalStatus;
 };
 
 // The progress callback handed to the transfer with the job as context: shows the report and
 // answers false once the job was cancelled.
 bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase);
+
+// The message of a failed run's status: the engine's messages for codes from 100, the reader's
+// below. Composed in 200 characters like every message.
+std::string FormatFinalMessage(const ReaderStatus& status);
 
 // The private per-user temporary folder: $XDG_CACHE_HOME/pellorin/ (default ~/.cache/pellorin/);
 // empty when neither variable is set. Not created here.

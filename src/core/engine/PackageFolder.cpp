@@ -32,10 +32,6 @@ private:
     int m_fd;
 };
 
-int OpenFolder(const std::string& strFolder) {
-    return ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 // Entries of an open folder that are regular files (no links, folders or devices).
 std::vector<std::string> RegularFilesIn(int dirFd) {
     std::vector<std::string> names;
@@ -101,6 +97,17 @@ std::string WithSlash(std::string strFolder) {
     return strFolder;
 }
 
+std::string WithoutSlash(std::string strFolder) {
+    while (strFolder.size() > 1 && strFolder.back() == '/') {
+        strFolder.pop_back();
+    }
+    return strFolder;
+}
+
+int OpenFolderNoFollow(const std::string& strFolder) {
+    return ::open(WithoutSlash(strFolder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 bool FitsPathLimit(const std::string& strPath) {
     return strPath.size() < PATH_MAX;
 }
@@ -120,17 +127,14 @@ bool PrepareTempFolder(const std::string& strFolder) {
     if (::mkdir(strFolder.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
         return false;
     }
-    std::string strNoSlash = strFolder;
-    while (strNoSlash.size() > 1 && strNoSlash.back() == '/') {
-        strNoSlash.pop_back();
-    }
     struct stat st {};
-    return ::lstat(strNoSlash.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    return ::lstat(WithoutSlash(strFolder).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid();
 }
 
 void DeleteFolderFiles(const std::string& strFolder) {
     {
-        Fd dir(OpenFolder(strFolder));
+        Fd dir(OpenFolderNoFollow(strFolder));
         if (!dir) {
             return;
         }
@@ -138,12 +142,12 @@ void DeleteFolderFiles(const std::string& strFolder) {
             ::unlinkat(dir.Get(), strName.c_str(), 0);
         }
     }
-    ::rmdir(strFolder.c_str());
+    ::rmdir(WithoutSlash(strFolder).c_str());
 }
 
 void CopyFolderFiles(const std::string& strDestination, const std::string& strSource) {
-    Fd src(OpenFolder(strSource));
-    Fd dst(OpenFolder(strDestination));
+    Fd src(OpenFolderNoFollow(strSource));
+    Fd dst(OpenFolderNoFollow(strDestination));
     if (!src || !dst) {
         return;
     }
@@ -153,7 +157,7 @@ void CopyFolderFiles(const std::string& strDestination, const std::string& strSo
 }
 
 std::vector<std::string> ListFolderFiles(const std::string& strFolder) {
-    Fd dir(OpenFolder(strFolder));
+    Fd dir(OpenFolderNoFollow(strFolder));
     if (!dir) {
         return {};
     }

@@ -9,6 +9,13 @@
 // The folder's path with '/' appended (empty stays empty).
 std::string WithSlash(std::string strFolder);
 
+// The folder's path without trailing slashes ("/" stays), so that the last part is not
+// resolved when it is a symbolic link.
+std::string WithoutSlash(std::string strFolder);
+
+// Opens a folder for reading its entries, never through a link in its last part; -1 on failure.
+int OpenFolderNoFollow(const std::string& strFolder);
+
 // Whether strPath fits the system's path limit (shorter than PATH_MAX).
 bool FitsPathLimit(const std::string& strPath);
 

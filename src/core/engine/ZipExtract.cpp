@@ -161,7 +161,7 @@ bool ExtractZipPackage(const std::string& strArchive, const std::string& strFold
     if (nEntries < 0 || nEntries > limits.nMaxEntries) {
         return false;
     }
-    Fd root(::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd root(OpenFolderNoFollow(strFolder));
     if (!root) {
         return false;
     }

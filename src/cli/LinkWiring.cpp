@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: MIT
+#include "cli/LinkWiring.h"
+
+void WireLinkFromSettingsStore(CReaderLink& link) {
+    link.SetPortPathMapper(DefaultPortPath);
+}

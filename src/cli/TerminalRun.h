@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// A command-line run without a display: the options, the download job with a terminal view,
+// the outcome, and the exit code.
+#pragma once
+
+// Exit code of an invalid command line (the usual code for a usage error).
+inline constexpr int kUsageExitCode = 64;
+
+// The whole terminal run of the process's arguments; returns the process exit code: the final
+// status code of the download, 0 for help and version, kUsageExitCode for a bad command line.
+int RunTerminal(int argc, char** argv);
+
+// Whether a graphical display is named in the environment (DISPLAY or WAYLAND_DISPLAY).
+bool DisplayNamed();
