@@ -17,8 +17,12 @@ constexpr int kUnknownErrorText = 37;
 constexpr std::size_t kStatusLinePartSize = 100;
 
 int StatusMessageText(int nCode) {
-    if (nCode >= RS_OK && nCode <= RS_UNSUPPORTED_COMMAND) {
+    // Code 12 has two texts (24 and 25), so the texts of the later codes sit one further on.
+    if (nCode >= RS_OK && nCode < RS_UNEXPECTED_RESPONSE) {
         return 12 + nCode;
+    }
+    if (nCode > RS_UNEXPECTED_RESPONSE && nCode <= RS_UNSUPPORTED_COMMAND) {
+        return 13 + nCode;
     }
     return kUnknownErrorText;
 }
