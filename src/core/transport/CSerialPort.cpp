@@ -74,7 +74,7 @@ int CSerialPort::Open(int nPort, const SerialSettings& settings, std::uint32_t n
     }
 
     // Step 3: the line settings, then the modem lines.
-    if (!ApplyLineSettings(tio, settings) || ::tcsetattr(m_fd, TCSANOW, &tio) != 0 ||
+    if (!ApplyLineSettings(tio, settings) || !WriteLineState(m_fd, tio) ||
         !SetModemLines(m_fd, settings.bDtrRts)) {
         return 3;
     }
@@ -148,6 +148,12 @@ int CSerialPort::Read(std::uint8_t* pBuffer, int nCapacity) {
     return nRead;
 }
 
+// Bytes that arrived before the device failed are a good read; the failure shows on the
+// next read, which then finds nothing.
+CSerialPort::ReadOutcome CSerialPort::Failed(int nRead) {
+    return nRead > 0 ? ReadOutcome::kDone : ReadOutcome::kFailed;
+}
+
 CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int nCapacity,
                                                      int& nRead) {
     // No interval limit and no total limit: hand out what is there and return at once.
@@ -166,7 +172,7 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
         }
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
             // A raw terminal never reads 0 bytes while open; 0 or EIO means hung up.
-            return ReadOutcome::kFailed;
+            return Failed(nRead);
         }
         if (bNoWait || total.Passed() || interval.Passed()) {
             return ReadOutcome::kDone;
@@ -174,11 +180,11 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
         pollfd pfd{m_fd, POLLIN, 0};
         const int r = ::poll(&pfd, 1, SerialDeadline::Earlier(total, interval).PollTimeoutMs());
         if (r < 0 && errno != EINTR) {
-            return ReadOutcome::kFailed;
+            return Failed(nRead);
         }
-        // Data waiting with the hang-up is still read (the next read then fails).
+        // Data waiting with the hang-up is still read first.
         if (r > 0 && IsHangup(pfd.revents) && (pfd.revents & POLLIN) == 0) {
-            return ReadOutcome::kFailed;
+            return Failed(nRead);
         }
     }
     return ReadOutcome::kDone;
@@ -199,7 +205,7 @@ bool CSerialPort::SetParity(char cParity) {
         return false;
     }
     ApplyParity(tio, cParity);
-    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0;
+    return WriteLineState(m_fd, tio);
 }
 
 bool CSerialPort::CheckParityError() {

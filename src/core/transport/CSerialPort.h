@@ -41,6 +41,7 @@ private:
     enum class ReadOutcome { kDone, kFailed };
     // One read under the stored time limits; kFailed when the device failed or hung up.
     ReadOutcome ReadWithLimits(std::uint8_t* pBuffer, int nCapacity, int& nRead);
+    static ReadOutcome Failed(int nRead);
 
     IClock& m_clock;
     std::function<std::string(int)> m_fnPath;

@@ -107,6 +107,18 @@ bool ApplyLineSettings(termios& tio, const SerialSettings& settings) {
     return true;
 }
 
+bool WriteLineState(int fd, const termios& tio) {
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        return false;
+    }
+    termios now{};
+    if (::tcgetattr(fd, &now) != 0) {
+        return false;
+    }
+    const tcflag_t kFormat = CSIZE | PARENB;
+    return (now.c_cflag & kFormat) == (tio.c_cflag & kFormat);
+}
+
 void ApplyParity(termios& tio, char cParity) {
     const tcflag_t kParityBits = PARENB | PARODD | CMSPAR;
     tcflag_t bits = 0;

@@ -13,6 +13,10 @@
 // 2 with more).
 bool ApplyLineSettings(termios& tio, const SerialSettings& settings);
 
+// Writes tio to the device. False when the device refuses it, or silently keeps another
+// character format (data bits or parity bit) than asked, as a pseudo-terminal does.
+bool WriteLineState(int fd, const termios& tio);
+
 // Parity from its letter ('E', 'M', 'N', 'O', 'S'); any other letter leaves tio's parity.
 void ApplyParity(termios& tio, char cParity);
 
