@@ -11,6 +11,7 @@
 namespace {
 
 struct HintCase {
+    const char* szName;
     int nMode;
     int nErrno;
     const char* szMustContain;  // nullptr: the hint must be empty
@@ -30,16 +31,21 @@ TEST_P(PermissionHintCases, NamesTheRemedyOnlyForRefusedOpens) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModesAndErrnos, PermissionHintCases,
-    ::testing::Values(
-        HintCase{CONNECT_USB, EACCES, "70-pellorin.rules"},
-        HintCase{CONNECT_USB, EACCES, "plug it in again"},
-        HintCase{CONNECT_SERIAL, EACCES, "dialout"},
-        HintCase{CONNECT_SERIAL, EACCES, "log in again"}, HintCase{CONNECT_VCOM, EACCES, "dialout"},
-        // Other failures have their own causes; a permission hint would mislead.
-        HintCase{CONNECT_USB, 0, nullptr}, HintCase{CONNECT_USB, ENOENT, nullptr},
-        HintCase{CONNECT_USB, EPERM, nullptr}, HintCase{CONNECT_SERIAL, EBUSY, nullptr},
-        HintCase{CONNECT_VCOM, ENODEV, nullptr}, HintCase{CONNECT_NONE, EACCES, nullptr},
-        HintCase{4, EACCES, nullptr}, HintCase{-1, EACCES, nullptr}));
+    ::testing::Values(HintCase{"UsbNamesTheRule", CONNECT_USB, EACCES, "70-pellorin.rules"},
+                      HintCase{"UsbAsksForReplug", CONNECT_USB, EACCES, "plug it in again"},
+                      HintCase{"SerialNamesTheGroup", CONNECT_SERIAL, EACCES, "dialout"},
+                      HintCase{"SerialAsksForLogin", CONNECT_SERIAL, EACCES, "log in again"},
+                      HintCase{"VComNamesTheGroup", CONNECT_VCOM, EACCES, "dialout"},
+                      // Other failures have their own causes; a permission hint would mislead.
+                      HintCase{"UsbNoErrno", CONNECT_USB, 0, nullptr},
+                      HintCase{"UsbNoDevice", CONNECT_USB, ENOENT, nullptr},
+                      HintCase{"UsbEperm", CONNECT_USB, EPERM, nullptr},
+                      HintCase{"SerialBusy", CONNECT_SERIAL, EBUSY, nullptr},
+                      HintCase{"VComGone", CONNECT_VCOM, ENODEV, nullptr},
+                      HintCase{"NoMode", CONNECT_NONE, EACCES, nullptr},
+                      HintCase{"UnknownMode", 4, EACCES, nullptr},
+                      HintCase{"NegativeMode", -1, EACCES, nullptr}),
+    [](const ::testing::TestParamInfo<HintCase>& info) { return info.param.szName; });
 
 TEST(PermissionHint, EveryLanguageHasTwoDistinctOneLineHints) {
     for (Language language : {Language::English, Language::German, Language::Japanese}) {
