@@ -21,7 +21,7 @@ const HintTexts& TextsFor(Language language) {
         "then log out and log in again."};
     static const HintTexts kGerman{
         "Zugriff verweigert: Installieren Sie die udev-Regel 70-pellorin.rules (das Paket tut "
-        "dies), dann ziehen Sie den Leser ab und stecken ihn wieder an.",
+        "dies), dann ziehen Sie das Lesegerät ab und stecken es wieder an.",
         "Zugriff verweigert: Treten Sie der Gruppe dialout bei (sudo usermod -aG dialout $USER), "
         "dann melden Sie sich ab und wieder an."};
     static const HintTexts kJapanese{
