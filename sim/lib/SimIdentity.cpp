@@ -4,8 +4,8 @@
 #include "sim/lib/SimReaderConfig.h"
 
 std::string SimIdentity::Text() const {
-    if (m_strRawText) {
-        return *m_strRawText;
+    if (m_bRawText) {
+        return m_strRawText;
     }
     char szText[64];
     std::snprintf(szText, sizeof szText, "%04d%04d%04d%010lld%c%02d%c%04d", m_nAppVersion,

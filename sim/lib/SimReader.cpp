@@ -96,9 +96,9 @@ void CSimReader::State::Update(std::int64_t nNowMs) {
     }
     presence = SimPresence::Present;
     parser.Reset();
-    if (config.m_identityAfterReboot) {
-        config.m_identity = *config.m_identityAfterReboot;
-        config.m_identityAfterReboot.reset();
+    if (config.m_bIdentityAfterReboot) {
+        config.m_identity = config.m_identityAfterReboot;
+        config.m_bIdentityAfterReboot = false;
     }
 }
 

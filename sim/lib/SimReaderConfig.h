@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A time or count that never runs out: a reboot that never ends, a confirmation never sent.
@@ -28,8 +29,18 @@ struct SimIdentity {
     int m_nOemId = 5;
     char m_cFamily = 'C';  // 'D' second model family
     int m_nFileSystemVersion = 16;
-    // Sent instead of the formatted text when set (malformed identities).
-    std::optional<std::string> m_strRawText;
+    // Sent instead of the formatted text when m_bRawText is set (malformed identities, also an
+    // empty text).
+    bool m_bRawText = false;
+    std::string m_strRawText;
+
+    // An identity that answers exactly this text.
+    static SimIdentity Raw(std::string strText) {
+        SimIdentity identity;
+        identity.m_bRawText = true;
+        identity.m_strRawText = std::move(strText);
+        return identity;
+    }
 
     std::string Text() const;
     bool IsAppMode() const { return m_cMode == 'A'; }
@@ -53,8 +64,10 @@ struct SimAnswer {
 
 struct SimReaderConfig {
     SimIdentity m_identity;
-    // Taken on at the end of the next reboot (then cleared).
-    std::optional<SimIdentity> m_identityAfterReboot;
+    // When m_bIdentityAfterReboot is set, taken on at the end of the next reboot (the flag is
+    // then cleared).
+    bool m_bIdentityAfterReboot = false;
+    SimIdentity m_identityAfterReboot;
 
     SimReplyForm m_replyForm = SimReplyForm::Packet1;
     // Packet payloads end with the end mark 0x04 (unframed replies always do).
