@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "core/base/Clock.h"
 #include "core/transport/CSerialPort.h"
@@ -113,6 +114,10 @@ struct LineCase {
     bool bXonXoff;
 };
 
+// The reader link's settings.
+const LineCase kLink115200{
+    "Link115200", {115200, 8, 'N', false, 1, false, true}, B115200, CS8, 0, false, false, false};
+
 void ExpectRaw(const termios& tio) {
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | PARMRK), 0u);
@@ -144,55 +149,44 @@ TEST_P(LineSettingsTest, MapToTermios) {
     ExpectRaw(tio);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, LineSettingsTest,
-                         ::testing::Values(LineCase{"Link115200",
-                                                    {115200, 8, 'N', false, 1, false, true},
-                                                    B115200,
-                                                    CS8,
-                                                    0,
-                                                    false,
-                                                    false,
-                                                    false},
-                                           LineCase{"Even7Two",
-                                                    {9600, 7, 'E', true, 2, false, true},
-                                                    B9600,
-                                                    CS7,
-                                                    PARENB,
-                                                    true,
-                                                    true,
-                                                    false},
-                                           LineCase{"Odd",
-                                                    {19200, 8, 'O', false, 1, false, false},
-                                                    B19200,
-                                                    CS8,
-                                                    PARENB | PARODD,
-                                                    false,
-                                                    false,
-                                                    false},
-                                           LineCase{"Mark",
-                                                    {38400, 8, 'M', true, 1, true, true},
-                                                    B38400,
-                                                    CS8,
-                                                    PARENB | PARODD | CMSPAR,
-                                                    true,
-                                                    false,
-                                                    true},
-                                           LineCase{"Space",
-                                                    {57600, 6, 'S', false, 2, false, false},
-                                                    B57600,
-                                                    CS6,
-                                                    PARENB | CMSPAR,
-                                                    false,
-                                                    true,
-                                                    false},
-                                           LineCase{"FiveDataBitsOneAndAHalf",
-                                                    {4800, 5, 'N', false, 3, false, true},
-                                                    B4800,
-                                                    CS5,
-                                                    0,
-                                                    false,
-                                                    true,
-                                                    false}),
+const LineCase kFormatCases[] = {
+    kLink115200,
+    {"Even7Two", {9600, 7, 'E', true, 2, false, true}, B9600, CS7, PARENB, true, true, false},
+    {"Odd",
+     {19200, 8, 'O', false, 1, false, false},
+     B19200,
+     CS8,
+     PARENB | PARODD,
+     false,
+     false,
+     false},
+    {"Mark",
+     {38400, 8, 'M', true, 1, true, true},
+     B38400,
+     CS8,
+     PARENB | PARODD | CMSPAR,
+     true,
+     false,
+     true},
+    {"Space",
+     {57600, 6, 'S', false, 2, false, false},
+     B57600,
+     CS6,
+     PARENB | CMSPAR,
+     false,
+     true,
+     false},
+    {"FiveDataBitsOneAndAHalf",
+     {4800, 5, 'N', false, 3, false, true},
+     B4800,
+     CS5,
+     0,
+     false,
+     true,
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, LineSettingsTest, ::testing::ValuesIn(kFormatCases),
                          [](const ::testing::TestParamInfo<LineCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -227,28 +221,16 @@ TEST_P(SerialLineTest, TheDeviceSideSeesTheLineSettings) {
     ExpectRaw(tio);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, SerialLineTest,
-    ::testing::Values(
-        LineCase{"Link115200",
-                 {115200, 8, 'N', false, 1, false, true},
-                 B115200,
-                 CS8,
-                 0,
-                 false,
-                 false,
-                 false},
-        LineCase{
-            "Link1200", {1200, 8, 'N', false, 1, false, true}, B1200, CS8, 0, false, false, false},
-        LineCase{"TwoStopCheckXon",
-                 {9600, 8, 'N', true, 2, true, false},
-                 B9600,
-                 CS8,
-                 0,
-                 true,
-                 true,
-                 true}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+const LineCase kPtyCases[] = {
+    kLink115200,
+    {"Link1200", {1200, 8, 'N', false, 1, false, true}, B1200, CS8, 0, false, false, false},
+    {"TwoStopCheckXon", {9600, 8, 'N', true, 2, true, false}, B9600, CS8, 0, true, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, SerialLineTest, ::testing::ValuesIn(kPtyCases),
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SerialPortTest, UnknownParityLetterAndStopCodeKeepThePortsOwn) {
     termios before = pty.SlaveSettings();
@@ -385,6 +367,20 @@ TEST_F(SerialPortTest, NoLimitsAtAllHandsOutWhatIsThere) {
         got += TimedRead(elapsed);
     }
     EXPECT_EQ(got, "xyz");
+}
+
+TEST_F(SerialPortTest, WriteEndsByItsTotalLimitWhenTheDeviceTakesNoMore) {
+    // Nobody reads the master, so the pseudo-terminal's buffer fills up; 50 ms in all.
+    ASSERT_EQ(port.Open(3, SerialSettings{}, 1, 1, 1, 0, 50), 0);
+    const std::vector<std::uint8_t> big(1 << 20, 'w');
+    const auto start = steady_clock::now();
+    const int n = port.Write(big.data(), static_cast<int>(big.size()));
+    const auto elapsed = steady_clock::now() - start;
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, static_cast<int>(big.size()));
+    EXPECT_GE(elapsed, milliseconds(49));
+    EXPECT_LT(elapsed, milliseconds(2500));
+    EXPECT_EQ(pty.Received().size(), static_cast<std::size_t>(n));
 }
 
 TEST_F(SerialPortTest, HangUpKeepsWhatArrivedThenFailsEachReadWithOnePause) {

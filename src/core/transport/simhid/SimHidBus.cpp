@@ -37,13 +37,7 @@ bool CSimHidBus::Unplug(const std::string& strPath) {
     pDevice->bPlugged = false;
     pDevice->pPeer = nullptr;
     HidDeviceEntry entry = pDevice->entry;
-    // An unplugged device stays only as long as a handle still points at it.
-    const bool bReferenced =
-        std::any_of(m_handles.begin(), m_handles.end(),
-                    [pDevice](const auto& handle) { return handle->pDevice == pDevice; });
-    if (!bReferenced) {
-        std::erase_if(m_devices, [pDevice](const auto& device) { return device.get() == pDevice; });
-    }
+    DropIfUnused(pDevice);
     Notify(entry, false);
     return true;
 }
@@ -177,6 +171,11 @@ void CSimHidBus::Close(Handle h) {
     }
     Device* pDevice = (*it)->pDevice;
     m_handles.erase(it);
+    DropIfUnused(pDevice);
+}
+
+// An unplugged device stays only as long as a handle still points at it.
+void CSimHidBus::DropIfUnused(Device* pDevice) {
     const bool bReferenced =
         std::any_of(m_handles.begin(), m_handles.end(),
                     [pDevice](const auto& handle) { return handle->pDevice == pDevice; });

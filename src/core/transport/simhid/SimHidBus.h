@@ -76,6 +76,7 @@ private:
 
     Device* FindPlugged(const std::string& strPath) const;
     Device* LiveDevice(Handle h) const;
+    void DropIfUnused(Device* pDevice);
     void Notify(const HidDeviceEntry& entry, bool bArrived);
 
     IClock& m_clock;
