@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+// The run's settings through the QSettings store, in a temporary XDG_CONFIG_HOME.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/app/LoaderSettings.h"
+#include "core/app/PersistedSettings.h"
+#include "core/transport/CHidDevice.h"
+#include "core/transport/simhid/SimHidBus.h"
+#include "gui/settings/CQSettingsStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points the user's configuration and the system fallback at temporary folders before Qt
+// first looks for them, so nothing on the machine leaks in.
+class SettingsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char szTemplate[] = "/tmp/pellorin-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        s_root = szTemplate;
+        fs::create_directories(s_root / "config");
+        fs::create_directories(s_root / "system");
+        setenv("XDG_CONFIG_HOME", (s_root / "config").c_str(), 1);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                           QString::fromStdString((s_root / "system").string()));
+    }
+    void TearDown() override { fs::remove_all(s_root); }
+
+    static fs::path UserFile() { return s_root / "config" / "Vantrel" / "pellorin.conf"; }
+    static fs::path SystemFile() { return s_root / "system" / "Vantrel" / "pellorin.conf"; }
+
+private:
+    static inline fs::path s_root;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_pEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SettingsEnvironment);
+
+void WriteFile(const fs::path& path, const std::string& strText) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << strText;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Empty both files through Qt too, so its cache of them is empty as well.
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings settings(QSettings::NativeFormat, scope, "Vantrel", "pellorin");
+            settings.clear();
+            settings.sync();
+        }
+        fs::remove(SettingsEnvironment::UserFile());
+        fs::remove(SettingsEnvironment::SystemFile());
+    }
+
+    VirtualClock m_clock;
+    CSimHidBus m_bus{m_clock};
+};
+
+TEST_F(SettingsStoreTest, NoFileKeepsEveryDefault) {
+    CQSettingsStore store;
+    LoaderSettings settings(m_bus, m_clock);
+    LoadSettings(settings, store);
+    EXPECT_EQ(settings.m_nConnectMode, 1);
+    EXPECT_EQ(settings.m_nSerialPortNum, 1);
+    EXPECT_EQ(settings.m_nBitsPerSecondIndex, 6);
+    EXPECT_EQ(settings.m_nVComPortNum, 1);
+    EXPECT_TRUE(settings.m_bSetFactoryDefs);
+    EXPECT_FALSE(fs::exists(SettingsEnvironment::UserFile()));
+}
+
+TEST_F(SettingsStoreTest, RoundTripWritesTheFlagAsZeroOrOne) {
+    WriteFile(SettingsEnvironment::UserFile(),
+              "[General]\nConnectMode=2\nSerialPortNum=7\nBitsPerSecond=3\nVComPortNum=9\n"
+              "SetFactoryDefs=5\n");
+    LoaderSettings settings(m_bus, m_clock);
+    {
+        CQSettingsStore store;
+        LoadSettings(settings, store);
+        EXPECT_EQ(settings.m_nConnectMode, 2);
+        EXPECT_EQ(settings.m_nSerialPortNum, 7);
+        EXPECT_EQ(settings.m_nBitsPerSecondIndex, 3);
+        EXPECT_EQ(settings.m_nVComPortNum, 9);
+        EXPECT_TRUE(settings.m_bSetFactoryDefs);
+        EXPECT_TRUE(SaveSettings(settings, store));
+    }
+    const std::string text = ReadFile(SettingsEnvironment::UserFile());
+    EXPECT_NE(text.find("SetFactoryDefs=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ConnectMode=2\n"), std::string::npos) << text;
+
+    settings.m_nConnectMode = 3;
+    settings.m_nVComPortNum = 12;
+    settings.m_bSetFactoryDefs = false;
+    {
+        CQSettingsStore store;
+        EXPECT_TRUE(SaveSettings(settings, store));
+    }
+    LoaderSettings reloaded(m_bus, m_clock);
+    CQSettingsStore store;
+    LoadSettings(reloaded, store);
+    EXPECT_EQ(reloaded.m_nConnectMode, 3);
+    EXPECT_EQ(reloaded.m_nSerialPortNum, 7);
+    EXPECT_EQ(reloaded.m_nVComPortNum, 12);
+    EXPECT_FALSE(reloaded.m_bSetFactoryDefs);
+    EXPECT_NE(ReadFile(SettingsEnvironment::UserFile()).find("SetFactoryDefs=0\n"),
+              std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, ValuesThatAreNotDecimalNumbersAreIgnored) {
+    WriteFile(SettingsEnvironment::UserFile(),
+              "[General]\nConnectMode=serial\nSerialPortNum=-3\nBitsPerSecond=4294967296\n"
+              "VComPortNum=1, 2\nSetFactoryDefs=0x0\n");
+    CQSettingsStore store;
+    LoaderSettings settings(m_bus, m_clock);
+    LoadSettings(settings, store);
+    EXPECT_EQ(settings.m_nConnectMode, 1);
+    EXPECT_EQ(settings.m_nSerialPortNum, 1);
+    EXPECT_EQ(settings.m_nBitsPerSecondIndex, 6);
+    EXPECT_EQ(settings.m_nVComPortNum, 1);
+    EXPECT_TRUE(settings.m_bSetFactoryDefs);
+}
+
+TEST_F(SettingsStoreTest, ValuesAreTakenAsStoredWithoutRangeChecks) {
+    WriteFile(SettingsEnvironment::UserFile(),
+              "[General]\nConnectMode=7\nSerialPortNum=4294967295\nSetFactoryDefs=0\n");
+    CQSettingsStore store;
+    LoaderSettings settings(m_bus, m_clock);
+    LoadSettings(settings, store);
+    EXPECT_EQ(settings.m_nConnectMode, 7);
+    EXPECT_EQ(settings.m_nSerialPortNum, -1);
+    EXPECT_FALSE(settings.m_bSetFactoryDefs);
+}
+
+TEST_F(SettingsStoreTest, TheSystemFileFillsInWhatTheUsersFileLacks) {
+    WriteFile(SettingsEnvironment::SystemFile(),
+              "[General]\nConnectMode=2\nBitsPerSecond=7\n[Ports]\nCOM3=/dev/ttyUSB0\n");
+    WriteFile(SettingsEnvironment::UserFile(), "[General]\nConnectMode=3\n");
+    CQSettingsStore store;
+    LoaderSettings settings(m_bus, m_clock);
+    LoadSettings(settings, store);
+    EXPECT_EQ(settings.m_nConnectMode, 3);
+    EXPECT_EQ(settings.m_nBitsPerSecondIndex, 7);
+    EXPECT_EQ(PortPathFromSettings(store, CONNECT_SERIAL, 3), "/dev/ttyUSB0");
+}
+
+TEST_F(SettingsStoreTest, PortPathsAndUsbIdsComeFromTheStoreWhenSet) {
+    WriteFile(SettingsEnvironment::UserFile(),
+              "[General]\nUsbVendorId=4660\nUsbProductId=70000\n"
+              "[Ports]\nCOM3=/dev/pts/7\nCOM5=\n");
+    CQSettingsStore store;
+    EXPECT_EQ(PortPathFromSettings(store, CONNECT_SERIAL, 3), "/dev/pts/7");
+    EXPECT_EQ(PortPathFromSettings(store, CONNECT_VCOM, 3), "/dev/pts/7");
+    EXPECT_EQ(PortPathFromSettings(store, CONNECT_SERIAL, 4), DefaultPortPath(CONNECT_SERIAL, 4));
+    EXPECT_EQ(PortPathFromSettings(store, CONNECT_VCOM, 5), DefaultPortPath(CONNECT_VCOM, 5));
+    EXPECT_EQ(MakePortPathMapper(store)(CONNECT_SERIAL, 3), "/dev/pts/7");
+
+    const UsbIds ids = ReadUsbIds(store);
+    EXPECT_EQ(ids.nVendorId, 0x1234);
+    EXPECT_EQ(ids.nProductId, kReaderProductId);  // 70000 is no USB ID
+}
+
+TEST(ParseUInt32Decimal, DigitsOnlyWithinThirtyTwoBits) {
+    struct Case {
+        const char* szText;
+        bool bValid;
+        std::uint32_t nValue = 0;
+    };
+    const Case cases[] = {
+        {"0", true, 0},        {"007", true, 7}, {"4294967295", true, 4294967295u},
+        {"4294967296", false}, {"", false},      {"-1", false},
+        {"+1", false},         {" 4", false},    {"4 ", false},
+        {"0x10", false},       {"1.5", false},   {"99999999999999999999999", false},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t nValue = 12345;
+        EXPECT_EQ(ParseUInt32Decimal(c.szText, nValue), c.bValid) << c.szText;
+        EXPECT_EQ(nValue, c.bValid ? c.nValue : 12345u) << c.szText;
+    }
+}
+
+}  // namespace
