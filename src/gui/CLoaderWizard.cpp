@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "gui/CLoaderWizard.h"
+
+#include "gui/MessageBox.h"
+#include "gui/ResourceIds.h"
+#include "gui/StatusText.h"
+#include "gui/pages/CConnectModePage.h"
+#include "gui/pages/CFileDownloadPage.h"
+#include "gui/pages/CFileSelectPage.h"
+#include "gui/pages/CReaderInfoPage.h"
+#include "gui/pages/CSerialSettingsPage.h"
+#include "gui/pages/CVComSettingsPage.h"
+
+namespace {
+
+constexpr int kProductName = 58;
+constexpr int kNoNotifications = 75;
+constexpr int kNoReconnect = 76;
+
+}  // namespace
+
+CLoaderWizard::CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWidget* pParent,
+                             const WizardServices& services)
+    : QWizard(pParent), m_pSettings(pSettings), m_services(services) {
+    setObjectName(QStringLiteral("loaderWizard"));
+    setWizardStyle(QWizard::ModernStyle);
+    setOption(QWizard::HaveHelpButton, false);
+    setWindowTitle(CatalogString(kProductName));
+    setPixmap(QWizard::BannerPixmap, logo);
+
+    if (!pSettings->m_bCommandLine) {
+        m_pageConnectMode = new CConnectModePage(pSettings);
+        m_pageSerialSettings = new CSerialSettingsPage(pSettings);
+        m_pageVComSettings = new CVComSettingsPage(pSettings);
+        m_pageReaderInfo = new CReaderInfoPage(pSettings);
+        m_pageFileSelect = new CFileSelectPage(pSettings, services.pStore);
+        for (CWizardPage* pPage : std::initializer_list<CWizardPage*>{
+                 m_pageConnectMode, m_pageSerialSettings, m_pageVComSettings, m_pageReaderInfo,
+                 m_pageFileSelect}) {
+            AddPage(pPage);
+        }
+    }
+    m_pageFileDownload = new CFileDownloadPage(pSettings);
+    AddPage(m_pageFileDownload);
+    connect(m_pageFileDownload, &CFileDownloadPage::DownloadFinished, this,
+            &CLoaderWizard::OnDownloadFinished);
+    connect(m_pageFileDownload, &CFileDownloadPage::EndWizardRequested, this, [this] {
+        m_nEndResult = 0;
+        done(0);
+    });
+    connect(this, &QWizard::currentIdChanged, this, &CLoaderWizard::OnCurrentIdChanged);
+}
+
+CLoaderWizard::~CLoaderWizard() {
+    if (m_pMonitor != nullptr) {
+        m_pMonitor->Stop();
+    }
+}
+
+void CLoaderWizard::AddPage(CWizardPage* pPage) {
+    setPage(pPage->DialogId(), pPage);
+    connect(pPage, &CWizardPage::WizardButtonsChanged, this,
+            [this, pPage](int nFlags) { OnWizardButtonsChanged(pPage, nFlags); });
+}
+
+CWizardPage* CLoaderWizard::Page(int nId) const {
+    return qobject_cast<CWizardPage*>(page(nId));
+}
+
+int CLoaderWizard::RunModal() {
+    OnInitDialog();
+    const int nResult = exec();
+    return nResult == QDialog::Accepted ? ID_WIZFINISH : m_nEndResult;
+}
+
+void CLoaderWizard::OnInitDialog() {
+    if (!RegisterForDeviceNotifications()) {
+        ShowMessageBox(this, CatalogString(kNoNotifications));
+    }
+}
+
+bool CLoaderWizard::RegisterForDeviceNotifications() {
+    m_pMonitor = m_services.pDeviceMonitor;
+    if (m_pMonitor == nullptr) {
+        m_pOwnMonitor = CreateUdevDeviceMonitor();
+        m_pMonitor = m_pOwnMonitor.get();
+    }
+    return m_pMonitor->Start([this](int nEvent) { OnDeviceChange(nEvent); });
+}
+
+void CLoaderWizard::OnDeviceChange(int nEvent) {
+    ReaderStatus status;
+    CReaderLink& link = m_pSettings->m_link;
+    if (nEvent == DBT_DEVICEARRIVAL) {
+        // A further arrival during the wait is covered by the reopen that follows it.
+        if (m_bReconnectWaitRunning) {
+            return;
+        }
+        if (!link.m_bWaiting) {
+            RunReconnectWait();
+        }
+        if (link.MarkClosed(status, true)) {
+            ReaderInfo info;
+            if (link.ReadReaderInfo(&info)) {
+                m_pSettings->m_readerInfo = info;
+            }
+        }
+        // No mode yet (the connection mode page is showing): nothing to reopen, no failure.
+        if (status.m_nCode == RS_BAD_CONNECT_MODE) {
+            status.m_nCode = RS_OK;
+        }
+    } else if (nEvent == DBT_DEVICEREMOVECOMPLETE) {
+        link.MarkClosed(status, false);
+    }
+
+    if (status.m_nCode != RS_OK) {
+        ShowMessageBox(this, OpenFailureText(status, link, link.m_nMode));
+        ShowMessageBox(this, CatalogString(kNoReconnect));
+        return;
+    }
+    if (auto* pPage = Page(currentId())) {
+        pPage->RefreshHeaderSubtitle();
+    }
+}
+
+void CLoaderWizard::RunReconnectWait() {
+    m_bReconnectWaitRunning = true;
+    CReconnectDlg dialog(nullptr, m_services.nReconnectTickMs);
+    dialog.exec();
+    m_bReconnectWaitRunning = false;
+}
+
+void CLoaderWizard::OnCurrentIdChanged(int nId) {
+    CWizardPage* pPage = Page(nId);
+    if (pPage == nullptr || m_bClosing) {
+        return;
+    }
+    const QString strPageTitle = pPage->PageTitle();
+    setWindowTitle(strPageTitle.isEmpty() ? CatalogString(kProductName) : strPageTitle);
+    pPage->Activate();
+}
+
+void CLoaderWizard::OnWizardButtonsChanged(CWizardPage* pPage, int nFlags) {
+    if (pPage == currentPage()) {
+        // Back is only disabled on the last page, while the download runs.
+        setOption(QWizard::DisabledBackButtonOnLastPage, (nFlags & PSWIZB_BACK) == 0);
+    }
+}
+
+void CLoaderWizard::reject() {
+    for (int nId : pageIds()) {
+        Page(nId)->OnCancel();
+    }
+    // A running download first stops at its next progress report; the sheet closes after it.
+    if (m_pageFileDownload->IsRunning()) {
+        m_bCancelPending = true;
+        return;
+    }
+    m_nEndResult = IDCANCEL;
+    QWizard::reject();
+}
+
+void CLoaderWizard::OnDownloadFinished() {
+    if (m_bCancelPending) {
+        m_bCancelPending = false;
+        m_nEndResult = IDCANCEL;
+        QWizard::reject();
+    }
+}
+
+void CLoaderWizard::done(int nResult) {
+    // Closing runs QWizard's page clean-up, which is no Back.
+    if (nResult == QDialog::Rejected) {
+        m_bClosing = true;
+    }
+    QWizard::done(nResult);
+}
+
+void CLoaderWizard::cleanupPage(int nId) {
+    if (!m_bClosing) {
+        if (CWizardPage* pPage = Page(nId)) {
+            pPage->OnWizardBack();
+        }
+    }
+}

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// The wizard sheet: holds the pages (only the download page in a command-line run), shows the
+// logo in its header, follows device arrival and removal, and ends with Finish, Cancel or the
+// command-line job's own end.
+#pragma once
+
+#include <QPixmap>
+#include <QWizard>
+#include <memory>
+
+#include "core/app/LoaderSettings.h"
+#include "gui/CReconnectDlg.h"
+#include "gui/DeviceMonitor.h"
+
+class CConnectModePage;
+class CSerialSettingsPage;
+class CVComSettingsPage;
+class CReaderInfoPage;
+class CFileSelectPage;
+class CFileDownloadPage;
+class CWizardPage;
+class ISettingsStore;
+
+// Results of the sheet's modal run.
+inline constexpr int ID_WIZFINISH = 12325;
+inline constexpr int IDCANCEL = 2;
+
+// What the sheet needs besides the settings; tests hand in their own.
+struct WizardServices {
+    // Where the file selection page keeps its history; none: no history.
+    ISettingsStore* pStore = nullptr;
+    // Device arrival and removal; none: the hidraw monitor of libudev.
+    IDeviceMonitor* pDeviceMonitor = nullptr;
+    int nReconnectTickMs = CReconnectDlg::kTickMs;
+};
+
+class CLoaderWizard final : public QWizard {
+    Q_OBJECT
+
+public:
+    CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWidget* pParent,
+                  const WizardServices& services);
+    ~CLoaderWizard() override;
+
+    // Registers for device notifications, runs the sheet modally and answers ID_WIZFINISH
+    // after Finish, IDCANCEL after Cancel and 0 when a command-line run ended it.
+    int RunModal();
+
+    // Registration for device notifications; string 75 when it cannot be had.
+    void OnInitDialog();
+    bool RegisterForDeviceNotifications();
+    void OnDeviceChange(int nEvent);
+
+    CWizardPage* Page(int nId) const;
+    CFileDownloadPage* DownloadPage() const { return m_pageFileDownload; }
+
+    // QWizard.
+    void reject() override;
+    void done(int nResult) override;
+    void cleanupPage(int nId) override;
+
+private:
+    void AddPage(CWizardPage* pPage);
+    void OnCurrentIdChanged(int nId);
+    void OnWizardButtonsChanged(CWizardPage* pPage, int nFlags);
+    void OnDownloadFinished();
+    void RunReconnectWait();
+
+    LoaderSettings* m_pSettings;
+    CConnectModePage* m_pageConnectMode = nullptr;
+    CSerialSettingsPage* m_pageSerialSettings = nullptr;
+    CVComSettingsPage* m_pageVComSettings = nullptr;
+    CReaderInfoPage* m_pageReaderInfo = nullptr;
+    CFileSelectPage* m_pageFileSelect = nullptr;
+    CFileDownloadPage* m_pageFileDownload = nullptr;
+
+    WizardServices m_services;
+    std::unique_ptr<IDeviceMonitor> m_pOwnMonitor;
+    IDeviceMonitor* m_pMonitor = nullptr;
+    int m_nEndResult = IDCANCEL;
+    bool m_bClosing = false;
+    bool m_bCancelPending = false;
+    bool m_bReconnectWaitRunning = false;
+};

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// The hidraw watch on libudev: udev's netlink monitor, filtered to the subsystem, read whenever
+// the Qt event loop sees its socket readable.
+#include <libudev.h>
+
+#include <QSocketNotifier>
+#include <cstring>
+#include <vector>
+
+#include "gui/DeviceMonitor.h"
+
+namespace {
+
+class CUdevDeviceMonitor final : public IDeviceMonitor {
+public:
+    CUdevDeviceMonitor() = default;
+    ~CUdevDeviceMonitor() override {
+        Stop();
+        if (m_pMonitor != nullptr) {
+            udev_monitor_unref(m_pMonitor);
+        }
+        if (m_pUdev != nullptr) {
+            udev_unref(m_pUdev);
+        }
+    }
+    CUdevDeviceMonitor(const CUdevDeviceMonitor&) = delete;
+    CUdevDeviceMonitor& operator=(const CUdevDeviceMonitor&) = delete;
+
+    bool Start(EventHandler fnHandler) override {
+        m_pUdev = udev_new();
+        if (m_pUdev == nullptr) {
+            return false;
+        }
+        m_pMonitor = udev_monitor_new_from_netlink(m_pUdev, "udev");
+        if (m_pMonitor == nullptr ||
+            udev_monitor_filter_add_match_subsystem_devtype(m_pMonitor, "hidraw", nullptr) < 0 ||
+            udev_monitor_enable_receiving(m_pMonitor) < 0) {
+            return false;
+        }
+        const int fd = udev_monitor_get_fd(m_pMonitor);
+        if (fd < 0) {
+            return false;
+        }
+        m_fnHandler = std::move(fnHandler);
+        m_pNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, m_pNotifier.get(),
+                         [this] { ReadEvents(); });
+        return true;
+    }
+
+    void Stop() override {
+        // Stop may come from inside a handler that the notifier's signal is running.
+        if (m_pNotifier) {
+            m_pNotifier->setEnabled(false);
+            m_pNotifier.release()->deleteLater();
+        }
+        m_fnHandler = nullptr;
+    }
+
+private:
+    void ReadEvents() {
+        // The socket is non-blocking: take every pending device first, then report, since a
+        // handler may run a modal wait in which this is called again.
+        std::vector<int> events;
+        while (udev_device* pDevice = udev_monitor_receive_device(m_pMonitor)) {
+            const char* pszAction = udev_device_get_action(pDevice);
+            if (pszAction != nullptr && std::strcmp(pszAction, "add") == 0) {
+                events.push_back(DBT_DEVICEARRIVAL);
+            } else if (pszAction != nullptr && std::strcmp(pszAction, "remove") == 0) {
+                events.push_back(DBT_DEVICEREMOVECOMPLETE);
+            }
+            udev_device_unref(pDevice);
+        }
+        for (int nEvent : events) {
+            const EventHandler fnHandler = m_fnHandler;
+            if (fnHandler) {
+                fnHandler(nEvent);
+            }
+        }
+    }
+
+    udev* m_pUdev = nullptr;
+    udev_monitor* m_pMonitor = nullptr;
+    std::unique_ptr<QSocketNotifier> m_pNotifier;
+    EventHandler m_fnHandler;
+};
+
+}  // namespace
+
+std::unique_ptr<IDeviceMonitor> CreateUdevDeviceMonitor() {
+    return std::make_unique<CUdevDeviceMonitor>();
+}

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The controls of one dialog template, created on a widget: each of the template's kind, placed
+// from its dialog-unit rectangle with the widget's font, with its caption in the language.
+#pragma once
+
+#include <QSize>
+#include <QWidget>
+#include <map>
+
+#include "core/base/Catalogue.h"
+
+class CDialogControls {
+public:
+    // Creates the controls of nDialogId as children of pParent and gives pParent the
+    // template's size as its minimum size.
+    void Build(QWidget* pParent, int nDialogId, Language language);
+
+    // The control with this ID (labels: -1, -2, ...); null when the template has none.
+    QWidget* Control(int nId) const;
+    template <class T>
+    T* Get(int nId) const {
+        return qobject_cast<T*>(Control(nId));
+    }
+
+    // The template's size in pixels of pParent's font.
+    QSize Size() const { return m_size; }
+
+private:
+    std::map<int, QWidget*> m_controls;
+    QSize m_size;
+};

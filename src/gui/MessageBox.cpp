@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "gui/MessageBox.h"
+
+#include <QMessageBox>
+
+namespace {
+
+MessageBoxHook& Hook() {
+    static MessageBoxHook fnHook;
+    return fnHook;
+}
+
+}  // namespace
+
+void ShowMessageBox(QWidget* pParent, const QString& strText, const QString& strCaption) {
+    if (Hook()) {
+        Hook()(strCaption, strText);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, strCaption, strText, QMessageBox::Ok, pParent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void ShowMessageBox(QWidget* pParent, const QString& strText) {
+    ShowMessageBox(pParent, strText, QString::fromUtf8(kApplicationCaption));
+}
+
+void SetMessageBoxHook(MessageBoxHook fnHook) {
+    Hook() = std::move(fnHook);
+}

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "gui/pages/CFileDownloadPage.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "gui/MessageBox.h"
+#include "gui/ResourceIds.h"
+#include "gui/StatusText.h"
+
+namespace {
+
+constexpr int kHeaderTitle = 3;
+
+}  // namespace
+
+CFileDownloadPage::CFileDownloadPage(LoaderSettings* pSettings, QWidget* pParent)
+    : CWizardPage(IDD_FILE_DOWNLOAD, pSettings, kHeaderTitle, true, pParent),
+      m_job(*pSettings, *this, DefaultTempFolder()),
+      m_stcResult(Control<QLabel>(IDC_RESULT_TEXT)),
+      m_stcStepText(Control<QLabel>(IDC_STEP_TEXT)),
+      m_prgOverall(Control<QProgressBar>(IDC_OVERALL_PROGRESS)),
+      m_prgCurrent(Control<QProgressBar>(IDC_CURRENT_PROGRESS)),
+      m_lstDownloaded(Control<QListWidget>(IDC_DOWNLOADED_FILES)),
+      m_stcResultIcon(Control<QLabel>(IDC_RESULT_ICON)) {}
+
+void CFileDownloadPage::OnInitDialog() {
+    m_hIconSuccess = QPixmap(QString::fromLatin1(kSuccessIconResource));
+    m_hIconFailure = QPixmap(QString::fromLatin1(kFailureIconResource));
+}
+
+void CFileDownloadPage::OnSetActive() {
+    m_lstDownloaded->setEnabled(false);
+    m_stcStepText->clear();
+    m_stcResult->clear();
+    m_prgCurrent->setValue(0);
+    m_prgOverall->setValue(0);
+    m_lstDownloaded->clear();
+    RefreshHeaderSubtitle();
+    SetWizardButtons(PSWIZB_DISABLEDFINISH);
+    m_pSettings->m_bFirmwareDownloaded = false;
+    // The job starts once the page has been shown.
+    QTimer::singleShot(0, this, [this] { OnStartDownload(); });
+}
+
+void CFileDownloadPage::OnCancel() {
+    m_job.Cancel();
+}
+
+void CFileDownloadPage::OnStartDownload() {
+    m_bRunning = true;
+    m_job.OnStartDownload();
+    m_bRunning = false;
+    emit DownloadFinished();
+}
+
+void CFileDownloadPage::BeginRun() {
+    m_stcResultIcon->clear();
+    m_lstDownloaded->setEnabled(true);
+    window()->repaint();
+}
+
+void CFileDownloadPage::SetStatusLine(const std::string& strLine) {
+    setSubTitle(HeaderSubtitle(strLine));
+}
+
+void CFileDownloadPage::SetStepText(const std::string& strText) {
+    m_stcStepText->setText(QString::fromStdString(strText));
+}
+
+void CFileDownloadPage::SetCurrentProgress(int nPercent) {
+    m_prgCurrent->setValue(nPercent);
+}
+
+void CFileDownloadPage::SetOverallProgress(int nPercent) {
+    m_prgOverall->setValue(nPercent);
+}
+
+void CFileDownloadPage::PumpEvents() {
+    QCoreApplication::processEvents();
+}
+
+void CFileDownloadPage::AddDownloadedFile(const std::string& strName) {
+    m_lstDownloaded->addItem(QString::fromStdString(strName));
+    repaint();
+}
+
+void CFileDownloadPage::ShowResult(const std::string& strText, bool bSuccess) {
+    m_stcResult->setText(QString::fromStdString(strText));
+    m_stcResultIcon->setPixmap(bSuccess ? m_hIconSuccess : m_hIconFailure);
+}
+
+void CFileDownloadPage::ShowFailureMessage(const std::string& strMessage) {
+    ShowMessageBox(window(), QString::fromStdString(strMessage));
+}
+
+void CFileDownloadPage::EndCommandLineRun(int) {
+    emit EndWizardRequested();
+}
+
+void CFileDownloadPage::EnableBackAndFinish() {
+    SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+}
