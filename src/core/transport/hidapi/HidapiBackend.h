@@ -10,6 +10,7 @@
 
 #include "core/transport/HidBackend.h"
 
+// One per program: it starts hidapi and ends it again in its destructor.
 class CHidapiBackend final : public IHidBackend {
 public:
     CHidapiBackend();
