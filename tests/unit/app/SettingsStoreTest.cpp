@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -58,6 +59,24 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+// The five persisted fields of a record, to compare in one go.
+struct Persisted {
+    int nConnectMode;
+    int nSerialPortNum;
+    int nBitsPerSecondIndex;
+    int nVComPortNum;
+    bool bSetFactoryDefs;
+
+    bool operator==(const Persisted&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Persisted& p) {
+    return out << "{" << p.nConnectMode << ", " << p.nSerialPortNum << ", " << p.nBitsPerSecondIndex
+               << ", " << p.nVComPortNum << ", " << p.bSetFactoryDefs << "}";
+}
+
+constexpr Persisted kDefaults = {1, 1, 6, 1, true};
+
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,19 +90,21 @@ protected:
         fs::remove(SettingsEnvironment::SystemFile());
     }
 
+    // A fresh record loaded through a fresh store.
+    Persisted Load() {
+        LoaderSettings settings(m_bus, m_clock);
+        CQSettingsStore store;
+        LoadSettings(settings, store);
+        return {settings.m_nConnectMode, settings.m_nSerialPortNum, settings.m_nBitsPerSecondIndex,
+                settings.m_nVComPortNum, settings.m_bSetFactoryDefs};
+    }
+
     VirtualClock m_clock;
     CSimHidBus m_bus{m_clock};
 };
 
 TEST_F(SettingsStoreTest, NoFileKeepsEveryDefault) {
-    CQSettingsStore store;
-    LoaderSettings settings(m_bus, m_clock);
-    LoadSettings(settings, store);
-    EXPECT_EQ(settings.m_nConnectMode, 1);
-    EXPECT_EQ(settings.m_nSerialPortNum, 1);
-    EXPECT_EQ(settings.m_nBitsPerSecondIndex, 6);
-    EXPECT_EQ(settings.m_nVComPortNum, 1);
-    EXPECT_TRUE(settings.m_bSetFactoryDefs);
+    EXPECT_EQ(Load(), kDefaults);
     EXPECT_FALSE(fs::exists(SettingsEnvironment::UserFile()));
 }
 
@@ -95,16 +116,12 @@ TEST_F(SettingsStoreTest, RoundTripWritesTheFlagAsZeroOrOne) {
     {
         CQSettingsStore store;
         LoadSettings(settings, store);
-        EXPECT_EQ(settings.m_nConnectMode, 2);
-        EXPECT_EQ(settings.m_nSerialPortNum, 7);
-        EXPECT_EQ(settings.m_nBitsPerSecondIndex, 3);
-        EXPECT_EQ(settings.m_nVComPortNum, 9);
         EXPECT_TRUE(settings.m_bSetFactoryDefs);
         EXPECT_TRUE(SaveSettings(settings, store));
     }
     const std::string text = ReadFile(SettingsEnvironment::UserFile());
     EXPECT_NE(text.find("SetFactoryDefs=1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("ConnectMode=2\n"), std::string::npos) << text;
+    EXPECT_EQ(Load(), (Persisted{2, 7, 3, 9, true}));
 
     settings.m_nConnectMode = 3;
     settings.m_nVComPortNum = 12;
@@ -113,13 +130,7 @@ TEST_F(SettingsStoreTest, RoundTripWritesTheFlagAsZeroOrOne) {
         CQSettingsStore store;
         EXPECT_TRUE(SaveSettings(settings, store));
     }
-    LoaderSettings reloaded(m_bus, m_clock);
-    CQSettingsStore store;
-    LoadSettings(reloaded, store);
-    EXPECT_EQ(reloaded.m_nConnectMode, 3);
-    EXPECT_EQ(reloaded.m_nSerialPortNum, 7);
-    EXPECT_EQ(reloaded.m_nVComPortNum, 12);
-    EXPECT_FALSE(reloaded.m_bSetFactoryDefs);
+    EXPECT_EQ(Load(), (Persisted{3, 7, 3, 12, false}));
     EXPECT_NE(ReadFile(SettingsEnvironment::UserFile()).find("SetFactoryDefs=0\n"),
               std::string::npos);
 }
@@ -128,36 +139,21 @@ TEST_F(SettingsStoreTest, ValuesThatAreNotDecimalNumbersAreIgnored) {
     WriteFile(SettingsEnvironment::UserFile(),
               "[General]\nConnectMode=serial\nSerialPortNum=-3\nBitsPerSecond=4294967296\n"
               "VComPortNum=1, 2\nSetFactoryDefs=0x0\n");
-    CQSettingsStore store;
-    LoaderSettings settings(m_bus, m_clock);
-    LoadSettings(settings, store);
-    EXPECT_EQ(settings.m_nConnectMode, 1);
-    EXPECT_EQ(settings.m_nSerialPortNum, 1);
-    EXPECT_EQ(settings.m_nBitsPerSecondIndex, 6);
-    EXPECT_EQ(settings.m_nVComPortNum, 1);
-    EXPECT_TRUE(settings.m_bSetFactoryDefs);
+    EXPECT_EQ(Load(), kDefaults);
 }
 
 TEST_F(SettingsStoreTest, ValuesAreTakenAsStoredWithoutRangeChecks) {
     WriteFile(SettingsEnvironment::UserFile(),
               "[General]\nConnectMode=7\nSerialPortNum=4294967295\nSetFactoryDefs=0\n");
-    CQSettingsStore store;
-    LoaderSettings settings(m_bus, m_clock);
-    LoadSettings(settings, store);
-    EXPECT_EQ(settings.m_nConnectMode, 7);
-    EXPECT_EQ(settings.m_nSerialPortNum, -1);
-    EXPECT_FALSE(settings.m_bSetFactoryDefs);
+    EXPECT_EQ(Load(), (Persisted{7, -1, 6, 1, false}));
 }
 
 TEST_F(SettingsStoreTest, TheSystemFileFillsInWhatTheUsersFileLacks) {
     WriteFile(SettingsEnvironment::SystemFile(),
               "[General]\nConnectMode=2\nBitsPerSecond=7\n[Ports]\nCOM3=/dev/ttyUSB0\n");
     WriteFile(SettingsEnvironment::UserFile(), "[General]\nConnectMode=3\n");
+    EXPECT_EQ(Load(), (Persisted{3, 1, 7, 1, true}));
     CQSettingsStore store;
-    LoaderSettings settings(m_bus, m_clock);
-    LoadSettings(settings, store);
-    EXPECT_EQ(settings.m_nConnectMode, 3);
-    EXPECT_EQ(settings.m_nBitsPerSecondIndex, 7);
     EXPECT_EQ(PortPathFromSettings(store, CONNECT_SERIAL, 3), "/dev/ttyUSB0");
 }
 
