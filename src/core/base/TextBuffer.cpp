@@ -24,7 +24,9 @@ std::size_t AppendToBuffer(char* pBuffer, std::size_t nSize, std::size_t nLength
             --nCount;
         }
     }
-    std::memcpy(pBuffer + nLength, text.data(), nCount);
+    if (nCount > 0) {
+        std::memcpy(pBuffer + nLength, text.data(), nCount);
+    }
     pBuffer[nLength + nCount] = '\0';
     return nLength + nCount;
 }

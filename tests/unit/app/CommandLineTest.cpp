@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -16,19 +17,27 @@ namespace {
 
 const std::string kCwd = "/home/user/work";
 
-// The tokens in the shape of a process's argv: slot 0 is the program.
-std::vector<const char*> Argv(const std::vector<std::string>& tokens) {
-    std::vector<const char*> argv{"pellorin"};
-    for (const std::string& token : tokens) {
-        argv.push_back(token.c_str());
+// Tokens in the shape of a process's argv: slot 0 is the program. Owns the tokens.
+class TestArgv {
+public:
+    explicit TestArgv(std::vector<std::string> tokens) : m_tokens(std::move(tokens)) {
+        m_argv.push_back("pellorin");
+        for (const std::string& token : m_tokens) {
+            m_argv.push_back(token.c_str());
+        }
     }
-    return argv;
-}
+    int Count() const { return static_cast<int>(m_argv.size()); }
+    const char* const* Data() const { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_tokens;
+    std::vector<const char*> m_argv;
+};
 
 bool Parse(const std::vector<std::string>& tokens, CommandLineArgs& args,
            const std::string& strCwd = kCwd) {
-    const std::vector<const char*> argv = Argv(tokens);
-    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), args, strCwd);
+    const TestArgv argv(tokens);
+    return ParseCommandLine(argv.Count(), argv.Data(), args, strCwd);
 }
 
 struct Case {
@@ -151,9 +160,9 @@ TEST(ParseCommandLine, RefusesAPathLongerThanTheSystemAllows) {
 TEST(ParseCommandLine, ABareNameLandsInTheProcesssCurrentDirectory) {
     char szCwd[PATH_MAX];
     ASSERT_NE(getcwd(szCwd, sizeof szCwd), nullptr);
-    const std::vector<const char*> argv = Argv({"-f", "app.dl", "-c", "usb"});
+    const TestArgv argv({"-f", "app.dl", "-c", "usb"});
     CommandLineArgs args;
-    EXPECT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), args));
+    EXPECT_TRUE(ParseCommandLine(argv.Count(), argv.Data(), args));
     EXPECT_EQ(args.m_strFilePath, std::string(szCwd) + "/app.dl");
 }
 
@@ -164,17 +173,15 @@ TEST(ReadCommandLine, AppliesAnAcceptedSetAndLeavesTheRecordOtherwise) {
     settings.m_nSerialPortNum = 5;
     settings.m_bSetFactoryDefs = false;
 
-    const std::vector<const char*> none = Argv({});
-    EXPECT_EQ(ReadCommandLine(1, none.data(), settings), CommandLineOutcome::Empty);
-    const std::vector<const char*> bad = Argv({"-f", "app.dl", "-c", "modem"});
-    EXPECT_EQ(ReadCommandLine(static_cast<int>(bad.size()), bad.data(), settings),
-              CommandLineOutcome::Invalid);
+    const TestArgv none({});
+    EXPECT_EQ(ReadCommandLine(none.Count(), none.Data(), settings), CommandLineOutcome::Empty);
+    const TestArgv bad({"-f", "app.dl", "-c", "modem"});
+    EXPECT_EQ(ReadCommandLine(bad.Count(), bad.Data(), settings), CommandLineOutcome::Invalid);
     EXPECT_EQ(settings.m_nSerialPortNum, 5);
     EXPECT_FALSE(settings.m_bCommandLine);
 
-    const std::vector<const char*> good = Argv({"-f", "/fw/app.dl", "-c", "vcom", "-p", "4"});
-    EXPECT_EQ(ReadCommandLine(static_cast<int>(good.size()), good.data(), settings),
-              CommandLineOutcome::Accepted);
+    const TestArgv good({"-f", "/fw/app.dl", "-c", "vcom", "-p", "4"});
+    EXPECT_EQ(ReadCommandLine(good.Count(), good.Data(), settings), CommandLineOutcome::Accepted);
     EXPECT_TRUE(settings.m_bCommandLine);
     EXPECT_TRUE(settings.m_bSetFactoryDefs);
     EXPECT_EQ(settings.m_nConnectMode, 3);
