@@ -115,12 +115,16 @@ inline std::optional<DecodedReply> TestDecode(const std::vector<std::uint8_t>& b
 // Frames a command the way the host sends it in packet form.
 inline std::vector<std::uint8_t> TestPacketCommand(std::uint8_t nCommand,
                                                    const std::vector<std::uint8_t>& payload = {}) {
-    std::vector<std::uint8_t> body = {nCommand, static_cast<std::uint8_t>(payload.size())};
-    body.insert(body.end(), payload.begin(), payload.end());
-    body.push_back(0x00);
-    const std::uint16_t nCrc = Crc16(0, body.data(), body.size());
-    std::vector<std::uint8_t> frame = {0xEE, 0xEE, 0xEE, 0xEE};
-    frame.insert(frame.end(), body.begin(), body.end());
+    std::vector<std::uint8_t> frame;
+    frame.reserve(payload.size() + 9);
+    frame.assign(4, 0xEE);
+    frame.push_back(nCommand);
+    frame.push_back(static_cast<std::uint8_t>(payload.size()));
+    for (std::uint8_t nByte : payload) {
+        frame.push_back(nByte);
+    }
+    frame.push_back(0x00);
+    const std::uint16_t nCrc = Crc16(0, frame.data() + 4, frame.size() - 4);
     frame.push_back(static_cast<std::uint8_t>((nCrc >> 8) & 0x7F));
     frame.push_back(static_cast<std::uint8_t>(nCrc & 0x7F));
     return frame;
@@ -128,7 +132,12 @@ inline std::vector<std::uint8_t> TestPacketCommand(std::uint8_t nCommand,
 
 inline std::vector<std::uint8_t> TestRawCommand(std::uint8_t nCommand,
                                                 const std::vector<std::uint8_t>& payload = {}) {
-    std::vector<std::uint8_t> raw = {nCommand, static_cast<std::uint8_t>(payload.size())};
-    raw.insert(raw.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> raw;
+    raw.reserve(payload.size() + 2);
+    raw.push_back(nCommand);
+    raw.push_back(static_cast<std::uint8_t>(payload.size()));
+    for (std::uint8_t nByte : payload) {
+        raw.push_back(nByte);
+    }
     return raw;
 }
