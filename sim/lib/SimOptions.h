@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The command line of the pellorin-sim program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/lib/SimReaderConfig.h"
+
+struct SimProgramOptions {
+    SimReaderConfig config;
+    std::string strLink;       // symbolic link to the slave, or empty
+    std::string strRecordDir;  // folder for received files, or empty
+    bool bQuiet = false;
+    bool bHelp = false;
+};
+
+// Parses the arguments after the program name. False with a reason on the first bad one.
+bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& options,
+                     std::string& strError);
+
+std::string SimUsage();

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// pellorin-sim: one simulated reader on a pseudo-terminal, in real time.
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/base/Clock.h"
+#include "sim/lib/SimFileStore.h"
+#include "sim/lib/SimLog.h"
+#include "sim/lib/SimOptions.h"
+#include "sim/lib/SimPtyServer.h"
+#include "sim/lib/SimReader.h"
+
+namespace {
+constexpr int kUsageError = 64;
+}
+
+int main(int argc, char** argv) {
+    SimProgramOptions options;
+    std::string strError;
+    if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, strError)) {
+        std::fprintf(stderr, "pellorin-sim: %s\n\n%s", strError.c_str(), SimUsage().c_str());
+        return kUsageError;
+    }
+    if (options.bHelp) {
+        std::fputs(SimUsage().c_str(), stdout);
+        return 0;
+    }
+
+    // The signals are taken by sigwait below; every thread started from here inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    CSimReader reader(SteadyClock::Instance(), options.config);
+    std::mutex logMutex;
+    reader.SetCommandListener([&](const SimCommandRecord& command, const SimFileRecord* pFile) {
+        std::lock_guard lock(logMutex);
+        if (!options.bQuiet) {
+            std::fprintf(stderr, "%s\n", DescribeCommand(command, pFile).c_str());
+        }
+        if (pFile != nullptr && command.m_bHandled && !options.strRecordDir.empty()) {
+            std::string strStoreError;
+            if (!SimStoreFile(options.strRecordDir, *pFile, strStoreError)) {
+                std::fprintf(stderr, "pellorin-sim: not recorded: %s\n", strStoreError.c_str());
+            }
+        }
+    });
+
+    CSimPtyServer server(reader);
+    if (!server.Open(&strError)) {
+        std::fprintf(stderr, "pellorin-sim: %s\n", strError.c_str());
+        return 1;
+    }
+    if (!options.strLink.empty() && !server.MakeLink(options.strLink, &strError)) {
+        std::fprintf(stderr, "pellorin-sim: %s\n", strError.c_str());
+        return 1;
+    }
+    std::printf("%s\n", server.SlavePath().c_str());
+    std::fflush(stdout);
+    server.Start();
+
+    int nSignal = 0;
+    sigwait(&stopSignals, &nSignal);
+    server.Stop();
+    return 0;
+}

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// The pieces of the pellorin-sim program: its options, its log lines and the file store.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "sim/lib/SimFileStore.h"
+#include "sim/lib/SimLog.h"
+#include "sim/lib/SimOptions.h"
+
+namespace {
+
+TEST(SimOptions, SetsTheReaderFromTheCommandLine) {
+    SimProgramOptions options;
+    std::string strError;
+    ASSERT_TRUE(ParseSimOptions({"--reply",    "2",
+                                 "--no-probe", "--app-version",
+                                 "3276",       "--serial",
+                                 "9876543210", "--mode",
+                                 "B",          "--family",
+                                 "D",          "--install-delay",
+                                 "never",      "--reboot-silence",
+                                 "1500",       "--radio-chip",
+                                 "BC4",        "--refuse",
+                                 "QN",         "--refuse-with",
+                                 "x",          "--link",
+                                 "/tmp/r",     "--after-reboot-identity",
+                                 "0320",       "--source-id",
+                                 "1a2B",       "--quiet"},
+                                options, strError))
+        << strError;
+    const SimReaderConfig& config = options.config;
+    EXPECT_EQ(config.m_replyForm, SimReplyForm::Packet2);
+    EXPECT_FALSE(config.m_bAnswerProbe);
+    EXPECT_EQ(config.m_identity.Text(),
+              "327601050007"
+              "9876543210"
+              "B05D0016");
+    EXPECT_EQ(config.m_nInstallDelayMs, kSimNever);
+    EXPECT_EQ(config.m_nRebootSilenceMs, 1500);
+    EXPECT_EQ(config.m_strRadioChip, "BC4");
+    ASSERT_EQ(config.m_answers.count('Q'), 1u);
+    EXPECT_EQ(config.m_answers.at('N').m_cType, 'x');
+    EXPECT_FALSE(config.m_answers.at('N').m_bSilent);
+    EXPECT_EQ(options.strLink, "/tmp/r");
+    EXPECT_TRUE(config.m_bIdentityAfterReboot);
+    EXPECT_EQ(config.m_identityAfterReboot.Text(), "0320");
+    EXPECT_EQ(config.m_nSourceId, 0x1A2Bu);
+    EXPECT_TRUE(options.bQuiet);
+}
+
+TEST(SimOptions, RefusesBadArguments) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--reply"},
+        {"--reply", "3"},
+        {"--serial", "1e3"},
+        {"--serial", "99999999999"},
+        {"--app-version", "-1"},
+        {"--oem", "100"},
+        {"--mode", "AB"},
+        {"--store-delay", "soon"},
+        {"--source-id", "xyz"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SimProgramOptions options;
+        std::string strError;
+        EXPECT_FALSE(ParseSimOptions(args, options, strError)) << args[0];
+        EXPECT_FALSE(strError.empty());
+    }
+}
+
+TEST(SimLog, DescribesEachCommandOnOneLine) {
+    SimCommandRecord identity{'I', {}, SimCommandForm::Packet, 0, true};
+    EXPECT_EQ(DescribeCommand(identity, nullptr), "I (packet)");
+    SimCommandRecord probe{0x05, {}, SimCommandForm::Packet, 0, false};
+    EXPECT_EQ(DescribeCommand(probe, nullptr), "0x05 (packet) ignored");
+    SimCommandRecord param{'P', {0x1B, '5'}, SimCommandForm::Raw, 0, true};
+    EXPECT_EQ(DescribeCommand(param, nullptr), "P 1B 35 (raw)");
+    SimCommandRecord data{'2', std::vector<std::uint8_t>(240), SimCommandForm::Packet, 0, true};
+    EXPECT_EQ(DescribeCommand(data, nullptr), "2 data 240 bytes");
+
+    SimFileRecord file;
+    file.m_strName = "logo.img";
+    file.m_bNamed = true;
+    file.m_data.resize(1234);
+    SimCommandRecord end{'5', {}, SimCommandForm::Packet, 0, true};
+    EXPECT_EQ(DescribeCommand(end, &file), "5 end \"logo.img\" 1234 bytes");
+    file.m_strName = "a\n\"b";
+    EXPECT_EQ(DescribeCommand(end, &file), "5 end \"a\\x0A\\\"b\" 1234 bytes");
+    file.m_bNamed = false;
+    EXPECT_EQ(DescribeCommand(end, &file), "5 end 1234 bytes");
+}
+
+TEST(SimFileStore, WritesPlainNamesOnlyAndNeverFollowsLinks) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("simstore-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sub");
+    SimFileRecord file;
+    file.m_bNamed = true;
+    file.m_data = {'a', 'b', 'c'};
+    std::string strError;
+
+    file.m_strName = "logo.img";
+    ASSERT_TRUE(SimStoreFile(dir.string(), file, strError)) << strError;
+    std::ifstream stored(dir / "logo.img", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "abc");
+
+    for (const char* pName : {"../escape", "sub/inner", "..", ".", ""}) {
+        file.m_strName = pName;
+        EXPECT_FALSE(SimStoreFile(dir.string(), file, strError)) << pName;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escape"));
+
+    const std::filesystem::path target = dir / "sub" / "target";
+    std::ofstream(target) << "keep";
+    std::filesystem::create_symlink(target, dir / "link");
+    file.m_strName = "link";
+    EXPECT_FALSE(SimStoreFile(dir.string(), file, strError));
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+
+    file.m_bNamed = false;
+    file.m_nEndCommand = '3';
+    ASSERT_TRUE(SimStoreFile(dir.string(), file, strError)) << strError;
+    EXPECT_TRUE(std::filesystem::exists(dir / "end-3.bin"));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
