@@ -72,13 +72,18 @@ Bytes MixedStream(int nScrambledShare) {
     return stream;
 }
 
+// Arguments: how many of every 8 valid packets are scrambled (type '2'), and whether the reply
+// is cleared before every read as a receive does (which costs a 4000-byte clear per read).
 void BM_ReceiverMixedStream(benchmark::State& state) {
     const Bytes stream = MixedStream(static_cast<int>(state.range(0)));
+    const bool bClearEachRead = state.range(1) != 0;
     ReplyReceiver receiver;
     for (auto _ : state) {
         for (std::size_t i = 0; i < stream.size(); i += kReadBlock) {
             const std::size_t n = std::min(kReadBlock, stream.size() - i);
-            receiver.ClearReply();
+            if (bClearEachRead) {
+                receiver.ClearReply();
+            }
             receiver.Feed(stream.data() + i, n);
         }
         benchmark::DoNotOptimize(receiver.ReplyLength());
@@ -86,8 +91,13 @@ void BM_ReceiverMixedStream(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(stream.size()));
 }
-// Argument: how many of every 8 valid packets are scrambled (type '2').
-BENCHMARK(BM_ReceiverMixedStream)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiverMixedStream)
+    ->ArgNames({"scrambled_of_8", "clear"})
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({8, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReceiverStrayBytes(benchmark::State& state) {
     Bytes noise(1u << 20);
