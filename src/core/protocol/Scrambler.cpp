@@ -29,12 +29,23 @@ constexpr std::uint32_t Steps(std::uint32_t reg, int nSteps) {
 using ByteTables = std::array<std::array<std::uint32_t, 256>, 4>;
 constexpr int kLookahead = 4;
 
+constexpr std::uint32_t Advance(const ByteTables& tables, std::uint32_t reg) {
+    return tables[0][reg & 0xFF] ^ tables[1][(reg >> 8) & 0xFF] ^ tables[2][(reg >> 16) & 0xFF] ^
+           tables[3][reg >> 24];
+}
+
 constexpr std::array<ByteTables, kLookahead> MakeTables() {
     std::array<ByteTables, kLookahead> ahead{};
-    for (int k = 0; k < kLookahead; ++k) {
+    for (int nByte = 0; nByte < 4; ++nByte) {
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            ahead[0][nByte][v] = Steps(v << (8 * nByte), kStepsPerByte);
+        }
+    }
+    // k + 1 bytes of steps are one byte's steps after k bytes'.
+    for (int k = 1; k < kLookahead; ++k) {
         for (int nByte = 0; nByte < 4; ++nByte) {
             for (std::uint32_t v = 0; v < 256; ++v) {
-                ahead[k][nByte][v] = Steps(v << (8 * nByte), (k + 1) * kStepsPerByte);
+                ahead[k][nByte][v] = Advance(ahead[0], ahead[k - 1][nByte][v]);
             }
         }
     }
@@ -42,11 +53,6 @@ constexpr std::array<ByteTables, kLookahead> MakeTables() {
 }
 
 constexpr std::array<ByteTables, kLookahead> kAhead = MakeTables();
-
-std::uint32_t Advance(const ByteTables& tables, std::uint32_t reg) {
-    return tables[0][reg & 0xFF] ^ tables[1][(reg >> 8) & 0xFF] ^ tables[2][(reg >> 16) & 0xFF] ^
-           tables[3][reg >> 24];
-}
 
 // One byte: the replacement of a zero register, the steps, the low byte XORed in.
 void ApplyOne(std::uint32_t& reg, std::uint8_t& nByte) {
