@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+// Zip packages against the simulated reader: model folders, "order.txt", radio packages, step
+// counts, the long reboot wait and the package folder's life from one package to the next.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "integration/engine/EngineFixture.h"
+
+using namespace enginetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using ZipPackageTest = EngineTest;
+
+TEST_F(ZipPackageTest, TopLevelFilesGoInNameOrderAndTheOutcomeNamesThePackage) {
+    auto zip = Package("pack.zip");
+    zip->Add("b.img", "bee");
+    zip->Add("a.img", "ay");
+    zip->Write();
+    EXPECT_EQ(Run(), RS_OK);
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.img", "b.img"}));
+    EXPECT_EQ(reader.File("b.img")->m_data, Bytes("bee"));
+    EXPECT_EQ(job.m_nStepCount, 4);
+    EXPECT_EQ(view.downloaded, (std::vector<std::string>{"a.img", "b.img"}));
+    EXPECT_EQ(view.strResult, "The .zip file was successfully downloaded.");
+    // The package folder stays behind until the next package.
+    EXPECT_TRUE(fs::exists(cache / "pellorin/plr/a.img"));
+}
+
+TEST_F(ZipPackageTest, TheReadersModelFolderIsLiftedUpAndTheOtherNeverSent) {
+    for (const char cFamily : {'C', 'D'}) {
+        reader.ClearRecords();
+        reader.Configure([cFamily](SimReaderConfig& c) { c.m_identity.m_cFamily = cFamily; });
+        auto zip = Package("models.zip");
+        zip->Add("vt2\\app.img", "second");
+        zip->Add("vt3/app.img", "third");
+        zip->Add("app.img", "top");
+        zip->Add("vt2/only2.img", "2");
+        zip->Write();
+        EXPECT_EQ(Run(), RS_OK) << cFamily;
+        const bool bSecond = cFamily == 'D';
+        EXPECT_EQ(reader.File("app.img")->m_data, Bytes(bSecond ? "third" : "second")) << cFamily;
+        const std::vector<std::string> expected =
+            bSecond ? std::vector<std::string>{"app.img"}
+                    : std::vector<std::string>{"app.img", "only2.img"};
+        EXPECT_EQ(FileNames(), expected) << cFamily;
+    }
+}
+
+TEST_F(ZipPackageTest, ACheckFailingInTheCountSendsNothing) {
+    auto zip = Package("pack.zip");
+    zip->Add("a.img", "sent first if counting came later");
+    zip->Add("b.dl", Firmware(".dl", "20150000050016"));
+    zip->Write();
+    EXPECT_EQ(Run(), RS_VERSION_TOO_LOW);
+    EXPECT_EQ(LettersAfterConnect(), "");
+    EXPECT_EQ(view.strResult, "The .zip file was not downloaded.");
+    EXPECT_TRUE(settings.m_bFirmwareDownloaded);  // set by the count
+}
+
+TEST_F(ZipPackageTest, OrderFileChoosesAndOrdersTheFiles) {
+    auto zip = Package("pack.zip");
+    zip->Add("a.img", "a");
+    zip->Add("b.img", "b");
+    zip->Add("c.img", "c");
+    zip->Add("sub/d.img", "d");
+    zip->Add("order.txt", "b.img\r\na.img\nsub\\d.img\n");
+    zip->Write();
+    EXPECT_EQ(Run(), RS_OK);
+    // c.img is not listed, so not sent, but it counts: 4 files of 2 steps, less 1.
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"b.img", "a.img", "sub\\d.img"}));
+    EXPECT_EQ(reader.File("sub\\d.img")->m_data, Bytes("d"));
+    EXPECT_EQ(job.m_nStepCount, 7);
+}
+
+TEST_F(ZipPackageTest, StepCountsOfTwoPlainFiles) {
+    for (const bool bOrder : {false, true}) {
+        auto zip = Package("pack.zip");
+        zip->Add("a.img", "a");
+        zip->Add("b.img", "b");
+        if (bOrder) {
+            zip->Add("order.txt", "a.img\nb.img\n");
+        }
+        zip->Write();
+        EXPECT_EQ(Run(), RS_OK);
+        EXPECT_EQ(job.m_nStepCount, bOrder ? 5 : 4);
+        EXPECT_EQ(job.m_nStepsDone, 4);
+    }
+}
+
+TEST_F(ZipPackageTest, OrderFileLinesThatFailOrLeaveTheFolder) {
+    struct Case {
+        std::string strOrder;
+        int nCode;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        // An empty line names the folder itself, which is no file: the files before it stay.
+        {"a.img\n\nb.img\n", RS_FILE_OPEN_FAILED, {"a.img"}},
+        {"a.img\nmissing.img\n", RS_FILE_OPEN_FAILED, {"a.img"}},
+        // Lines that leave the package folder fail the package before anything is sent.
+        {"a.img\n../plr/a.img\n", RS_FILE_OPEN_FAILED, {}},
+        {"a.img\n..\\x\n", RS_FILE_OPEN_FAILED, {}},
+        {"a.img\n/etc/hostname\n", RS_FILE_OPEN_FAILED, {}},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        auto zip = Package("pack.zip");
+        zip->Add("a.img", "a");
+        zip->Add("b.img", "b");
+        zip->Add("order.txt", c.strOrder);
+        zip->Write();
+        EXPECT_EQ(Run(), c.nCode) << c.strOrder;
+        EXPECT_EQ(FileNames(), c.sent) << c.strOrder;
+    }
+}
+
+TEST_F(ZipPackageTest, RadioPackageSendsTheFileOfTheReadersChip) {
+    struct Case {
+        std::string strChip;
+        int nCode;
+        std::vector<std::string> ends;  // end commands received
+    };
+    const std::vector<Case> cases = {
+        {"BC4", RS_OK, {"4"}},
+        {"BC2", RS_OK, {"4"}},
+        {"BC3", RS_UNSUPPORTED_FILE_TYPE, {}},
+        {"XY4", RS_UNSUPPORTED_FILE_TYPE, {}},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        reader.Configure([&c](SimReaderConfig& cfg) { cfg.m_strRadioChip = c.strChip; });
+        auto zip = Package("M771062x.zip");
+        zip->Add("M771073b.rdl", "chip4 b");
+        zip->Add("M771073a.rdl", "chip4 a");
+        zip->Add("N552084.rdl", "chip2");
+        zip->Add("note.img", "never sent");
+        zip->Write();
+        EXPECT_EQ(Run(), c.nCode) << c.strChip;
+        EXPECT_EQ(FileNames(), c.ends) << c.strChip;
+        const auto query = CommandsOf(':');
+        ASSERT_EQ(query.size(), 1u);
+        EXPECT_EQ(query[0].m_payload, std::vector<std::uint8_t>{0x11});
+        if (c.nCode == RS_OK) {
+            // The first matching file in name order.
+            EXPECT_EQ(reader.Files()[0].m_data, Bytes(c.strChip == "BC4" ? "chip4 a" : "chip2"));
+            EXPECT_EQ(job.m_nStepCount, (3 * 4 + 2) / 2);  // halved count of all files
+        }
+    }
+}
+
+TEST_F(ZipPackageTest, PackageNamedM771051WaitsLongerForReboots) {
+    for (const char* pszName : {"pack.zip", "m771051x.zip"}) {
+        reader.ClearRecords();
+        auto zip = Package(pszName);
+        zip->Add("keys.kb", "keyboard");
+        zip->Write();
+        ASSERT_EQ(Run(), RS_OK) << pszName;
+        const std::int64_t nGap =
+            CommandsOf(0x05).back().m_nTimeMs - CommandsOf('8').back().m_nTimeMs;
+        const std::int64_t nWait = std::string(pszName) == "pack.zip" ? 20000 : 30000;
+        EXPECT_GE(nGap, nWait) << pszName;
+        EXPECT_LT(nGap, nWait + 1000) << pszName;
+    }
+    EXPECT_TRUE(job.m_bLongRebootWait);  // kept until the next package
+}
+
+TEST_F(ZipPackageTest, PackageFilesGoToABootloaderAndFirmwareBringsFactoryDefaults) {
+    reader.Configure([](SimReaderConfig& c) { c.m_identity.m_cMode = 'B'; });
+    auto zip = Package("pack.zip");
+    zip->Add("a.adl", Firmware(".adl", "21000000050016"));
+    zip->Add("b.kb", "keys");
+    zip->Write();
+    EXPECT_EQ(Run(), RS_OK);
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"3", "8"}));
+    // Each file that reconnects is followed by the factory defaults (a bootloader: no 'W' in the
+    // reopen's handshake).
+    EXPECT_EQ(LettersAfterConnect(), "123\x05PPPIJW128\x05PPPIJW");
+}
+
+TEST_F(ZipPackageTest, AForeignSubfolderFailsTheNextPackage) {
+    auto first = Package("first.zip");
+    first->Add("docs/readme.txt", "left behind");
+    first->Write();
+    EXPECT_EQ(Run(), RS_OK);  // a subfolder's files are not sent
+
+    auto second = Package("second.zip");
+    second->Add("a.img", "a");
+    second->Write();
+    reader.ClearRecords();
+    EXPECT_EQ(Run(), RS_BAD_ZIP_SUBFOLDER);
+    EXPECT_EQ(FileNames(), std::vector<std::string>{});
+    const std::string strFolder = cache / "pellorin/plr/";
+    EXPECT_EQ(job.FinalStatus().m_szText, strFolder);
+    EXPECT_NE(FormatFinalMessage(job.FinalStatus()).find("retry the .zip file download:"),
+              std::string::npos);
+}
+
+TEST_F(ZipPackageTest, UnsafeOrBrokenArchivesAreRefusedWithNothingSent) {
+    const std::string strOutside = files / "outside.img";
+    const std::vector<std::pair<std::string, std::function<void(ZipBuilder&)>>> cases = {
+        {"dot-dot", [](ZipBuilder& z) { z.Add("../outside.img", "x"); }},
+        {"dot-dot backslash", [](ZipBuilder& z) { z.Add("vt2\\..\\..\\outside.img", "x"); }},
+        {"absolute", [&](ZipBuilder& z) { z.Add(strOutside, "x"); }},
+        {"symlink", [&](ZipBuilder& z) { z.AddSymlink("link.img", strOutside); }},
+        {"encrypted", [](ZipBuilder& z) { z.AddEncrypted("secret.img", "hidden"); }},
+    };
+    for (const auto& [strLabel, fnAdd] : cases) {
+        reader.ClearRecords();
+        auto zip = Package("bad.zip");
+        zip->Add("a.img", "a");
+        fnAdd(*zip);
+        zip->Write();
+        EXPECT_EQ(Run(), RS_UNZIP_FAILED) << strLabel;
+        EXPECT_EQ(LettersAfterConnect(), "") << strLabel;
+        EXPECT_FALSE(fs::exists(strOutside)) << strLabel;
+        EXPECT_FALSE(fs::is_symlink(cache / "pellorin/plr/link.img")) << strLabel;
+    }
+
+    // Corrupt bytes: a member's data changed after the archive was written.
+    auto zip = Package("corrupt.zip");
+    zip->Add("a.img", Pattern(5000));
+    zip->Write();
+    auto bytes = ReadAll(files / "corrupt.zip");
+    bytes[100] ^= 0xFF;
+    WriteFile(files / "corrupt.zip", bytes);
+    reader.ClearRecords();
+    EXPECT_EQ(Run(), RS_UNZIP_FAILED);
+    EXPECT_EQ(LettersAfterConnect(), "");
+
+    WriteFile(files / "corrupt.zip", Bytes("PK\x03\x04 this is no archive"));
+    reader.ClearRecords();
+    EXPECT_EQ(Run(), RS_UNZIP_FAILED);
+    EXPECT_EQ(FormatFinalMessage(job.FinalStatus()),
+              "Unable to unzip the file to a temporary directory.");
+}
+
+TEST_F(ZipPackageTest, PathsHoldingZipAreTakenForPackages) {
+    UseFile("archive.zip/app.img", Bytes("plain"));
+    EXPECT_EQ(Run(), RS_UNZIP_FAILED);
+    EXPECT_EQ(view.strResult, "The .zip file was not downloaded.");
+}
+
+class ZipTempFolderTest : public EngineTest {};
+
+TEST_F(ZipTempFolderTest, TemporaryFolderMustBeOursAndNoLink) {
+    auto zip = Package("pack.zip");
+    zip->Add("a.img", "a");
+    zip->Write();
+
+    fs::create_directory(files / "elsewhere");
+    fs::create_directory_symlink(files / "elsewhere", cache / "pellorin");
+    EXPECT_EQ(Run(), RS_TEMP_DIR_UNAVAILABLE);
+    EXPECT_EQ(LettersAfterConnect(), "");
+    EXPECT_TRUE(fs::is_empty(files / "elsewhere"));
+
+    CDownloadJob noFolder(settings, view, {});
+    noFolder.OnStartDownload();
+    EXPECT_EQ(noFolder.FinalStatus().m_nCode, RS_TEMP_DIR_UNAVAILABLE);
+}
+
+}  // namespace
