@@ -49,20 +49,10 @@ int CReaderLink::LastOpenErrno() const {
 
 bool CReaderLink::Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond,
                        bool withFinalW) {
+    m_nMode = nMode;
     m_nPort = nPort;
     m_nBitsPerSecond = nBitsPerSecond;
-    switch (nMode) {
-        case CONNECT_USB:
-            return OpenUsb(status, withFinalW);
-        case CONNECT_SERIAL:
-            return OpenSerial(status, nPort, nBitsPerSecond, withFinalW);
-        case CONNECT_VCOM:
-            return OpenVirtualCom(status, nPort, withFinalW);
-        default:
-            m_nMode = nMode;
-            status.m_nCode = RS_BAD_CONNECT_MODE;
-            return false;
-    }
+    return Reopen(status, withFinalW);
 }
 
 bool CReaderLink::Reopen(ReaderStatus& status, bool withFinalW) {
@@ -79,8 +69,8 @@ bool CReaderLink::Reopen(ReaderStatus& status, bool withFinalW) {
     }
 }
 
-// The transport of the old mode is closed whenever it is still open, not only when the stored
-// mode names it: Open stores the new mode first, which would otherwise leave it open.
+// The other transport is closed whenever it is still open, not only when the stored mode names
+// it: Open stores the new mode first, which would otherwise leave the old one open.
 bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
     if (m_serial.IsOpen()) {
         m_serial.Close();
