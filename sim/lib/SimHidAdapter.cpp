@@ -70,11 +70,13 @@ void CSimHidAdapter::SyncPlug() {
     }
     const SimPresence presence = m_reader.Presence();
     const int nReboots = m_reader.RebootCount();
-    // A reboot takes the device off the bus once the last reports before it are out.
+    // A reboot takes the device off the bus once the last reports before it are out. One that
+    // is already over when the adapter first hears of it (nobody used the device meanwhile)
+    // leaves the device where it is.
     if (nReboots != m_nSeenReboots && m_input.empty()) {
         m_nSeenReboots = nReboots;
         m_nCommandLeft = 0;
-        if (m_bPlugged) {
+        if (m_bPlugged && presence != SimPresence::Present) {
             m_bPlugged = false;
             m_pBus->Unplug(m_strPath);
         }

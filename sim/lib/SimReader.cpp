@@ -91,6 +91,16 @@ struct CSimReader::State {
 };
 
 void CSimReader::State::Update(std::int64_t nNowMs) {
+    if (presence == SimPresence::Present) {
+        // A reply before a reboot that nobody took in time: the reader reboots anyway.
+        const auto late = std::find_if(output.begin(), output.end(), [&](const Group& group) {
+            return group.after == After::Reboot &&
+                   nNowMs >= group.chunks.back().m_nDueMs + std::max(0, config.m_nRebootGraceMs);
+        });
+        if (late != output.end()) {
+            StartReboot(late->chunks.back().m_nDueMs + std::max(0, config.m_nRebootGraceMs));
+        }
+    }
     if (presence != SimPresence::Rebooting || nRebootEndMs < 0 || nNowMs < nRebootEndMs) {
         return;
     }

@@ -14,9 +14,12 @@
 inline constexpr int kSimNever = -1;
 // A fault count meaning "every reply from now on" instead of "the next N replies".
 inline constexpr int kSimEvery = -1;
-// An install delay that lands after the last poll of the host's 100 s install wait but within
-// its final 100 ms receive: the confirmation comes "only after the 100 s".
+// Install delays that land after the last poll of the host's 100 s install wait but within
+// its final 100 ms receive: the confirmation comes "only after the 100 s". The host's 100 polls
+// add their own time to the wait: 1 ms each on a serial line (the final receive reads at
+// 100200 ms), 2 ms each over USB (it reads from 100300 ms on).
 inline constexpr int kSimConfirmAfterInstallWaitMs = 100150;
+inline constexpr int kSimConfirmAfterInstallWaitUsbMs = 100300;
 
 // The reader's identity; Text() gives the 30-character reply text of 'I'. Every value must fit
 // its field (4, 4, 4, 10, 1, 2, 1, 4 characters).
@@ -101,6 +104,9 @@ struct SimReaderConfig {
     int m_nStoreDelayMs = 200;
     // Silence of a reboot, or kSimNever: the reader never comes back.
     int m_nRebootSilenceMs = 5000;
+    // A reply that ends in a reboot starts it when a transport takes it; one that nobody takes
+    // is lost this long after it was due, and the reboot starts then.
+    int m_nRebootGraceMs = 2000;
     // A command whose bytes stop arriving for this long is dropped.
     int m_nCommandTimeoutMs = 1000;
 };

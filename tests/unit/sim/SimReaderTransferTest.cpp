@@ -157,6 +157,17 @@ TEST_F(SimReaderTransfer, RuleSetsKeyboardMapsAndZRestartTheReader) {
     }
 }
 
+TEST_F(SimReaderTransfer, AConfirmationNobodyTakesIsLostAndTheReaderRebootsAnyway) {
+    const std::int64_t nEnd = m_clock.NowMs();
+    Transfer(Pattern(10), '3');
+    m_clock.Advance(2000 + 1999);  // due at 2000, the grace runs 2000 more
+    EXPECT_EQ(Reader().Presence(), SimPresence::Present);
+    m_clock.Advance(1);
+    EXPECT_EQ(Reader().Presence(), SimPresence::Rebooting);
+    EXPECT_EQ(Reader().RebootEndMs(), nEnd + 4000 + 5000);
+    EXPECT_TRUE(Drain().empty());
+}
+
 TEST_F(SimReaderTransfer, ARebootCanLastForever) {
     SimReaderConfig config;
     config.m_nRebootSilenceMs = kSimNever;
