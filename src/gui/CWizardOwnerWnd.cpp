@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QScreen>
 
+#include "gui/GuiResources.h"
 #include "gui/ResourceIds.h"
 #include "gui/StatusText.h"
 
@@ -17,6 +18,7 @@ constexpr const char* kLogoFile = "plr-logo.bmp";
 }  // namespace
 
 QPixmap LoadWizardLogo(const QString& strDirectory) {
+    EnsureGuiResources();
     QPixmap logo;
     if (logo.load(QDir(strDirectory).filePath(QString::fromLatin1(kLogoFile)), "BMP")) {
         return logo;
@@ -25,6 +27,7 @@ QPixmap LoadWizardLogo(const QString& strDirectory) {
 }
 
 QIcon ApplicationIcon() {
+    EnsureGuiResources();
     QIcon icon;
     icon.addFile(QString::fromLatin1(kAppIcon32Resource), QSize(32, 32));
     icon.addFile(QString::fromLatin1(kAppIcon16Resource), QSize(16, 16));

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "gui/GuiResources.h"
 #include "gui/MessageBox.h"
 #include "gui/ResourceIds.h"
 #include "gui/StatusText.h"
@@ -25,6 +26,7 @@ CFileDownloadPage::CFileDownloadPage(LoaderSettings* pSettings, QWidget* pParent
       m_stcResultIcon(Control<QLabel>(IDC_RESULT_ICON)) {}
 
 void CFileDownloadPage::OnInitDialog() {
+    EnsureGuiResources();
     m_hIconSuccess = QPixmap(QString::fromLatin1(kSuccessIconResource));
     m_hIconFailure = QPixmap(QString::fromLatin1(kFailureIconResource));
 }
