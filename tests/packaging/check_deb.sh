@@ -50,17 +50,28 @@ for program in "$work"/root/usr/bin/*; do
     done
 done
 
-# The maintainer scripts reload the udev rules after install and removal.
-for script in postinst postrm; do
+# The maintainer scripts reload the udev rules after install and removal, and must not fail
+# the package where udev is missing or refuses (a chroot, a container): they run here with a
+# udevadm that always fails.
+mkdir -p "$work/fakebin"
+printf '#!/bin/sh\necho "$*" >> "%s"\nexit 1\n' "$work/udevadm.log" > "$work/fakebin/udevadm"
+chmod +x "$work/fakebin/udevadm"
+for run in "postinst configure" "postrm remove" "postrm purge"; do
+    script=${run%% *}
     s="$work/control/$script"
-    if [ -f "$s" ]; then
-        [ -x "$s" ] || fail "$script is not executable"
-        grep -q 'udevadm control --reload-rules' "$s" || fail "$script does not reload udev rules"
-        sh -n "$s" || fail "$script is not valid sh"
-    else
+    if [ ! -f "$s" ]; then
         fail "no $script in the package"
+        continue
     fi
+    [ -x "$s" ] || fail "$script is not executable"
+    grep -q 'udevadm control --reload-rules' "$s" || fail "$script does not reload udev rules"
+    sh -n "$s" || fail "$script is not valid sh"
+    # shellcheck disable=SC2086
+    PATH="$work/fakebin:$PATH" sh "$s" ${run#* } || fail "'$run' fails when udevadm fails"
 done
+if [ -d /run/udev ] && ! grep -q 'control --reload-rules' "$work/udevadm.log" 2>/dev/null; then
+    fail "the maintainer scripts did not call udevadm although udev runs"
+fi
 
 # No file outside /usr: udev, the desktop and man all look there.
 while read -r path; do
