@@ -21,6 +21,38 @@ bool StartsWithReplyPrefix(const std::uint8_t* pBlock) {
     return std::memcmp(pBlock, wire::kReplyPrefix, sizeof wire::kReplyPrefix) == 0;
 }
 
+// Decides what the receive got: a packet's reply, or an unframed reply at the start of the
+// block read last, which then becomes the reply with its end mark. Answers the status code and
+// the received type.
+int JudgeReply(ReplyReceiver& receiver, const std::uint8_t (&block)[kReadBlockSize],
+               char cExpectedType, char& cReceivedType) {
+    cReceivedType = static_cast<char>(receiver.ReplyData()[0]);
+    if (cReceivedType == cExpectedType) {
+        return RS_OK;
+    }
+    if (cReceivedType >= 'a' && cReceivedType <= 'z') {
+        return RS_UNEXPECTED_RESPONSE;
+    }
+    if (!StartsWithReplyPrefix(block)) {
+        return RS_UNKNOWN_PACKET_RESPONSE;
+    }
+    constexpr int kTypeOffset = sizeof wire::kReplyPrefix;
+    cReceivedType = static_cast<char>(block[kTypeOffset]);
+    if (cReceivedType != cExpectedType) {
+        return RS_UNKNOWN_RAW_RESPONSE;
+    }
+    // Without an end mark in the block the reply is taken with no text.
+    int nReplyLength = 0;
+    for (int i = kTypeOffset + 1; i < kReadBlockSize; ++i) {
+        if (block[i] == wire::kReplyEnd) {
+            nReplyLength = i - kTypeOffset + 1;
+            break;
+        }
+    }
+    receiver.SetReply(block + kTypeOffset, static_cast<std::size_t>(nReplyLength));
+    return RS_OK;
+}
+
 }  // namespace
 
 bool CReaderLink::SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::uint8_t nCommand,
@@ -94,31 +126,7 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
             }
         }
 
-        const char cType = static_cast<char>(m_receiver.ReplyData()[0]);
-        cReceivedType = cType;
-        if (cType == cExpectedType) {
-            // accepted
-        } else if (cType >= 'a' && cType <= 'z') {
-            status.m_nCode = RS_UNEXPECTED_RESPONSE;
-        } else if (!StartsWithReplyPrefix(block)) {
-            status.m_nCode = RS_UNKNOWN_PACKET_RESPONSE;
-        } else {
-            // An unframed reply: prefix, type, text and an end mark that stays in the text.
-            constexpr int kTypeOffset = sizeof wire::kReplyPrefix;
-            cReceivedType = static_cast<char>(block[kTypeOffset]);
-            if (cReceivedType != cExpectedType) {
-                status.m_nCode = RS_UNKNOWN_RAW_RESPONSE;
-            } else {
-                int nReplyLength = 0;
-                for (int i = kTypeOffset + 1; i < kReadBlockSize; ++i) {
-                    if (block[i] == wire::kReplyEnd) {
-                        nReplyLength = i - kTypeOffset + 1;
-                        break;
-                    }
-                }
-                m_receiver.SetReply(block + kTypeOffset, static_cast<std::size_t>(nReplyLength));
-            }
-        }
+        status.m_nCode = JudgeReply(m_receiver, block, cExpectedType, cReceivedType);
     }
 
     const std::uint8_t* pReply = m_receiver.ReplyData();
