@@ -85,6 +85,8 @@ void Apply(std::uint32_t nSeed, std::uint8_t* pData, std::size_t nCount) {
         const std::uint32_t r4 = Advance(kAhead[3], reg);
         if (r1 == 0 || r2 == 0 || r3 == 0) {
             // A register that becomes 0 restarts from the replacement value: go byte by byte.
+            // With bit 0 among the taps the steps are invertible and this never happens; it
+            // keeps the stream right for any choice of taps.
             for (int k = 0; k < kLookahead; ++k) {
                 ApplyOne(reg, pData[i + k]);
             }
