@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+// pellorin -f FILE -c vcom -p N against pellorin-sim over a pseudo-terminal, in real time, and
+// the command line's own answers (help, version, usage errors).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "e2e/Processes.h"
+#include "unit/engine/EngineTestSupport.h"
+
+using namespace e2e;
+using namespace enginetest;
+
+namespace {
+
+class CommandLineRunTest : public ::testing::Test {
+protected:
+    // The settings file maps COM3 to the simulated reader's terminal.
+    void MapPort(const std::string& strDevice) {
+        WriteFile(dir / "config/Vantrel/pellorin.conf", "[Ports]\nCOM3=" + strDevice + "\n");
+    }
+    std::map<std::string, std::string> Env() const {
+        return {{"XDG_CONFIG_HOME", dir / "config"},
+                {"XDG_CACHE_HOME", dir / "cache"},
+                {"DISPLAY", ""},
+                {"WAYLAND_DISPLAY", ""},
+                {"LANGUAGE", "en"}};
+    }
+    RunResult Download(const std::string& strFile) {
+        return RunPellorin(dir.Path(), {"-f", strFile, "-c", "vcom", "-p", "3"}, Env());
+    }
+    std::unique_ptr<SimProcess> StartSim(std::vector<std::string> args = {}) {
+        std::filesystem::create_directories(dir / "received");
+        args.insert(args.end(), {"--record", dir / "received"});
+        auto sim = std::make_unique<SimProcess>(dir.Path(), args);
+        MapPort(sim->SlavePath());
+        return sim;
+    }
+    // The logged commands after the job's own identity query (the second 'I').
+    static std::vector<std::string> AfterIdentity(const std::vector<std::string>& log) {
+        int nQueries = 0;
+        std::vector<std::string> after;
+        for (const std::string& strLine : log) {
+            if (nQueries == 2) {
+                after.push_back(strLine);
+            } else if (strLine.rfind("I ", 0) == 0) {
+                ++nQueries;
+            }
+        }
+        EXPECT_EQ(nQueries, 2);
+        return after;
+    }
+
+    TempFolder dir;
+};
+
+TEST_F(CommandLineRunTest, PlainFileArrivesWhole) {
+    auto sim = StartSim();
+    const auto data = Pattern(100 * 1024, 9);
+    WriteFile(dir / "logo.img", data);
+    const RunResult run = Download(dir / "logo.img");
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    EXPECT_EQ(ReadAll(dir / "received/logo.img"), data);
+    EXPECT_NE(run.strOut.find("Mode: USB VCom; Reader ID: 1234567890"), std::string::npos);
+    EXPECT_NE(run.strOut.find("Downloading logo.img..."), std::string::npos);
+    EXPECT_NE(run.strOut.find("Downloaded: logo.img"), std::string::npos);
+    EXPECT_NE(run.strOut.find("The file was successfully downloaded."), std::string::npos);
+    // Not a terminal: plain lines, one per tenth of a step, not one per block or percent.
+    EXPECT_LT(std::count(run.strOut.begin(), run.strOut.end(), '\n'), 40) << run.strOut;
+    EXPECT_EQ(run.strErr, "");
+}
+
+TEST_F(CommandLineRunTest, FirmwareRefusedByItsVersionSendsNothingAfterTheIdentity) {
+    auto sim = StartSim();
+    WriteFile(dir / "app.dl", Firmware(".dl", "20150000050016"));
+    const RunResult run = Download(dir / "app.dl");
+    EXPECT_EQ(run.nExitCode, 105);
+    EXPECT_EQ(AfterIdentity(sim->Log()), std::vector<std::string>{});
+    EXPECT_NE(run.strOut.find("The file was not downloaded."), std::string::npos);
+    EXPECT_NE(run.strErr.find("The version number in the firmware file is less than the minimum "
+                              "allowed version number."),
+              std::string::npos);
+}
+
+TEST_F(CommandLineRunTest, BatchFileCommandsReachTheReader) {
+    auto sim = StartSim();
+    WriteFile(dir / "setup.vtb", "B1\n; beeper\nJ%01\n");
+    const RunResult run = Download(dir / "setup.vtb");
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    const auto after = AfterIdentity(sim->Log());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].substr(0, 5), "B 31 ");
+    EXPECT_EQ(after[1].substr(0, 5), "J 01 ");
+}
+
+TEST_F(CommandLineRunTest, ZipPackageFilesArriveInOrder) {
+    auto sim = StartSim();
+    {
+        ZipBuilder zip(dir / "pack.zip");
+        zip.Add("b.img", Pattern(700, 1));
+        zip.Add("a.js", Pattern(300, 2));
+        zip.Add("order.txt", "b.img\na.js\n");
+        zip.Write();
+    }
+    const RunResult run = Download(dir / "pack.zip");
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    EXPECT_EQ(ReadAll(dir / "received/b.img"), Pattern(700, 1));
+    EXPECT_EQ(ReadAll(dir / "received/a.js"), Pattern(300, 2));
+    EXPECT_LT(run.strOut.find("Downloaded: b.img"), run.strOut.find("Downloaded: a.js"));
+    EXPECT_NE(run.strOut.find("The .zip file was successfully downloaded."), std::string::npos);
+    // The package folder is private to the user.
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "cache/pellorin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(CommandLineRunTest, NoReaderOnTheLineEndsWithTheHandshakeCode) {
+    // A terminal with nobody behind it: the port opens, the handshake gets no answer.
+    const int nMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(nMaster, 0);
+    ASSERT_EQ(::grantpt(nMaster), 0);
+    ASSERT_EQ(::unlockpt(nMaster), 0);
+    MapPort(::ptsname(nMaster));
+    WriteFile(dir / "logo.img", Pattern(10));
+    const RunResult run = Download(dir / "logo.img");
+    ::close(nMaster);
+    EXPECT_EQ(run.nExitCode, 4);
+    EXPECT_NE(run.strErr.find("The reader is either not connected"), std::string::npos);
+
+    MapPort(dir / "no-such-device");
+    EXPECT_EQ(Download(dir / "logo.img").nExitCode, 3);
+}
+
+TEST_F(CommandLineRunTest, PermissionDeniedAddsAHint) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root opens any device";
+    }
+    WriteFile(dir / "locked", "");
+    ::chmod((dir / "locked").c_str(), 0);
+    MapPort(dir / "locked");
+    WriteFile(dir / "logo.img", Pattern(10));
+    const RunResult run = Download(dir / "logo.img");
+    EXPECT_EQ(run.nExitCode, 3);
+    EXPECT_NE(run.strErr.find("dialout"), std::string::npos);
+}
+
+TEST_F(CommandLineRunTest, HelpVersionAndUsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int nExitCode;
+        bool bUsageOnStdout;
+        bool bUsageOnStderr;
+    };
+    const std::vector<Case> cases = {
+        {{}, 64, false, true},
+        {{"-h"}, 0, true, false},
+        {{"--help"}, 0, true, false},
+        {{"-f", "x.img", "-c", "modem"}, 64, false, true},
+        {{"-c", "usb", "-p", "3", "-f"}, 64, false, true},
+        {{"-f", "x.img", "-c", "usb", "-h"}, 64, false, true},
+        {{"-f", "a", "-c", "usb", "-p", "3", "-b", "57600", "extra"}, 64, false, true},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunPellorin(dir.Path(), c.args, Env());
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << c.args.size();
+        EXPECT_EQ(run.strOut.find("Usage: ") != std::string::npos, c.bUsageOnStdout);
+        EXPECT_EQ(run.strErr.find("Usage: ") != std::string::npos, c.bUsageOnStderr);
+    }
+    const RunResult none = RunPellorin(dir.Path(), {}, Env());
+    EXPECT_EQ(none.strErr.rfind("The wizard needs a graphical display", 0), 0u);
+
+    const RunResult version = RunPellorin(dir.Path(), {"--version"}, Env());
+    EXPECT_EQ(version.nExitCode, 0);
+    EXPECT_EQ(version.strOut, "Pellorin - Version 0048\n");
+}
+
+}  // namespace

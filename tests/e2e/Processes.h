@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// The programs under test as child processes: pellorin-sim serving a pseudo-terminal, and one
+// pellorin run with its own environment, output captured.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+inline const std::string kPellorin = std::string(PELLORIN_BINARY_DIR) + "/src/pellorin";
+inline const std::string kSim = std::string(PELLORIN_BINARY_DIR) + "/sim/pellorin-sim";
+
+inline std::string ReadText(const std::string& strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The current environment with some variables replaced or removed (empty value).
+inline std::vector<std::string> Environment(const std::map<std::string, std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** p = environ; *p != nullptr; ++p) {
+        const std::string strEntry = *p;
+        const std::string strName = strEntry.substr(0, strEntry.find('='));
+        if (changes.count(strName) == 0) {
+            env.push_back(strEntry);
+        }
+    }
+    for (const auto& [strName, strValue] : changes) {
+        if (!strValue.empty()) {
+            env.push_back(strName + "=" + strValue);
+        }
+    }
+    return env;
+}
+
+inline std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts a program with stdout and stderr going to files; returns its process id.
+inline pid_t Spawn(const std::string& strProgram, std::vector<std::string> args,
+                   std::vector<std::string> env, const std::string& strOut,
+                   const std::string& strErr) {
+    args.insert(args.begin(), strProgram);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, strOut.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, strErr.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    auto argv = Pointers(args);
+    auto envp = Pointers(env);
+    const int nError =
+        posix_spawn(&pid, strProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (nError != 0) {
+        throw std::runtime_error("cannot start " + strProgram);
+    }
+    return pid;
+}
+
+inline int WaitExitCode(pid_t pid) {
+    int nStatus = 0;
+    while (::waitpid(pid, &nStatus, 0) < 0) {
+    }
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+}
+
+struct RunResult {
+    int nExitCode = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+// Runs pellorin to its end in strDir.
+inline RunResult RunPellorin(const std::string& strDir, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env) {
+    const std::string strOut = strDir + "pellorin.out";
+    const std::string strErr = strDir + "pellorin.err";
+    const pid_t pid = Spawn(kPellorin, args, Environment(env), strOut, strErr);
+    RunResult result;
+    result.nExitCode = WaitExitCode(pid);
+    result.strOut = ReadText(strOut);
+    result.strErr = ReadText(strErr);
+    return result;
+}
+
+// pellorin-sim on a pseudo-terminal for the lifetime of the object.
+class SimProcess {
+public:
+    SimProcess(const std::string& strDir, std::vector<std::string> args) : m_strDir(strDir) {
+        m_strLog = strDir + "sim.err";
+        const std::string strOut = strDir + "sim.out";
+        m_pid = Spawn(kSim, std::move(args), Environment({}), strOut, m_strLog);
+        // The first line of its output is the terminal's path.
+        for (int i = 0; i < 500 && m_strSlave.empty(); ++i) {
+            const std::string strText = ReadText(strOut);
+            const auto nEnd = strText.find('\n');
+            if (nEnd != std::string::npos) {
+                m_strSlave = strText.substr(0, nEnd);
+            } else {
+                ::usleep(10000);
+            }
+        }
+        if (m_strSlave.empty()) {
+            Stop();
+            throw std::runtime_error("pellorin-sim gave no terminal path");
+        }
+    }
+    ~SimProcess() { Stop(); }
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    const std::string& SlavePath() const { return m_strSlave; }
+    // The command lines it logged, one per received command.
+    std::vector<std::string> Log() const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadText(m_strLog));
+        for (std::string strLine; std::getline(in, strLine);) {
+            lines.push_back(strLine);
+        }
+        return lines;
+    }
+    void Stop() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            WaitExitCode(m_pid);
+            m_pid = -1;
+        }
+    }
+
+private:
+    std::string m_strDir;
+    std::string m_strLog;
+    std::string m_strSlave;
+    pid_t m_pid = -1;
+};
+
+}  // namespace e2e
