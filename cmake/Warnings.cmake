@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warnings for every target of the project; errors when PELLORIN_WERROR is on (CI).
 function(pellorin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the project needs (skipped when they are all there), then
 # configures and builds one CMake preset (default: "default").
 set -euo pipefail

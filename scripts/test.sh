@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything with warnings as errors and runs the whole test suite, then the core tests
 # again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
