@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "gui/CLoaderWizard.h"
 
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "gui/DialogControls.h"
 #include "gui/MessageBox.h"
 #include "gui/ResourceIds.h"
 #include "gui/StatusText.h"
@@ -21,12 +25,12 @@ constexpr int kNoReconnect = 76;
 
 CLoaderWizard::CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWidget* pParent,
                              const WizardServices& services)
-    : QWizard(pParent), m_pSettings(pSettings), m_services(services) {
+    : QWizard(pParent), m_pSettings(pSettings), m_logo(logo), m_services(services) {
     setObjectName(QStringLiteral("loaderWizard"));
     setWizardStyle(QWizard::ModernStyle);
+    setFont(DialogFont(CurrentLanguage()));
     setOption(QWizard::HaveHelpButton, false);
     setWindowTitle(CatalogString(kProductName));
-    setPixmap(QWizard::BannerPixmap, logo);
 
     if (!pSettings->m_bCommandLine) {
         m_pageConnectMode = new CConnectModePage(pSettings);
@@ -174,6 +178,22 @@ void CLoaderWizard::done(int nResult) {
         m_bClosing = true;
     }
     QWizard::done(nResult);
+}
+
+void CLoaderWizard::resizeEvent(QResizeEvent* pEvent) {
+    QWizard::resizeEvent(pEvent);
+    // The logo stands at the header's right end, the header's titles on its left; the band
+    // left of it takes the colour of the logo's own left edge.
+    if (m_logo.isNull() || width() <= m_logo.width()) {
+        setPixmap(QWizard::BannerPixmap, m_logo);
+        return;
+    }
+    QPixmap banner(width(), m_logo.height());
+    banner.fill(m_logo.toImage().pixelColor(0, 0));
+    QPainter painter(&banner);
+    painter.drawPixmap(width() - m_logo.width(), 0, m_logo);
+    painter.end();
+    setPixmap(QWizard::BannerPixmap, banner);
 }
 
 void CLoaderWizard::cleanupPage(int nId) {

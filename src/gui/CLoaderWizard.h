@@ -59,6 +59,9 @@ public:
     void done(int nResult) override;
     void cleanupPage(int nId) override;
 
+protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+
 private:
     void AddPage(CWizardPage* pPage);
     void OnCurrentIdChanged(int nId);
@@ -67,6 +70,7 @@ private:
     void RunReconnectWait();
 
     LoaderSettings* m_pSettings;
+    QPixmap m_logo;
     CConnectModePage* m_pageConnectMode = nullptr;
     CSerialSettingsPage* m_pageSerialSettings = nullptr;
     CVComSettingsPage* m_pageVComSettings = nullptr;

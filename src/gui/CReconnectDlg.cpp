@@ -9,6 +9,7 @@ CReconnectDlg::CReconnectDlg(QWidget* pParent, int nTickMs)
                            Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("reconnectDialog"));
     setWindowTitle(DialogText(IDD_RECONNECT, 0));
+    setFont(DialogFont(CurrentLanguage()));
     m_controls.Build(this, IDD_RECONNECT, CurrentLanguage());
     setFixedSize(m_controls.Size());
     m_progress = m_controls.Get<QProgressBar>(IDC_RECONNECT_PROGRESS);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/DialogControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -65,9 +66,10 @@ QWidget* CreateControl(ControlKind kind, const QString& strText, QWidget* pParen
     return nullptr;
 }
 
-// Combo boxes keep their closed height (the template's height includes the dropped list);
-// labels grow to show their whole caption within the dialog, where the template's font was
-// narrower than the one drawn here.
+// Combo boxes keep their closed height (the template's height includes the dropped list).
+// Captions are drawn in whatever font the desktop uses, which may be wider than the template's:
+// a label or button grows to its caption's width as far as the dialog's right edge, and a
+// label that still does not fit there wraps onto the lines below.
 QRect FitControl(QWidget* pControl, ControlKind kind, QRect rect, const QSize& dialog) {
     switch (kind) {
         case ControlKind::DropDownList:
@@ -78,8 +80,14 @@ QRect FitControl(QWidget* pControl, ControlKind kind, QRect rect, const QSize& d
         case ControlKind::RadioButton:
         case ControlKind::CheckBox: {
             const QSize hint = pControl->sizeHint();
-            rect.setWidth(qMax(rect.width(), qMin(hint.width(), dialog.width() - rect.x())));
+            const int nRoom = dialog.width() - rect.x();
+            rect.setWidth(qMax(rect.width(), qMin(hint.width(), nRoom)));
             rect.setHeight(qMax(rect.height(), hint.height()));
+            auto* pLabel = qobject_cast<QLabel*>(pControl);
+            if (pLabel != nullptr && hint.width() > nRoom) {
+                pLabel->setWordWrap(true);
+                rect.setHeight(qMax(rect.height(), pLabel->heightForWidth(rect.width())));
+            }
             break;
         }
         default:
@@ -89,6 +97,16 @@ QRect FitControl(QWidget* pControl, ControlKind kind, QRect rect, const QSize& d
 }
 
 }  // namespace
+
+QFont DialogFont(Language language) {
+    QFont font = QApplication::font();
+    if (language == Language::Japanese) {
+        QStringList families{QStringLiteral("Noto Sans CJK JP")};
+        families.append(font.families());
+        font.setFamilies(families);
+    }
+    return font;
+}
 
 void CDialogControls::Build(QWidget* pParent, int nDialogId, Language language) {
     const DialogTemplate dialog = LoadDialogTemplate(nDialogId, language);

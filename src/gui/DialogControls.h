@@ -3,11 +3,16 @@
 // from its dialog-unit rectangle with the widget's font, with its caption in the language.
 #pragma once
 
+#include <QFont>
 #include <QSize>
 #include <QWidget>
 #include <map>
 
 #include "core/base/Catalogue.h"
+
+// The font dialogs are drawn in for a language: the desktop's font, for Japanese with a
+// Japanese face first so that the dialog units follow its taller lines.
+QFont DialogFont(Language language);
 
 class CDialogControls {
 public:

@@ -153,6 +153,9 @@ constexpr PlaceOverride kOverrides[] = {
     {IDD_VCOM_SETTINGS, -9, Language::German, {19, 86, 52, 8}},
     {IDD_FILE_DOWNLOAD, IDC_STEP_TEXT, Language::German, {70, 23, 240, 8}},
     {IDD_FILE_DOWNLOAD, IDC_RESULT_TEXT, Language::German, {48, 54, 240, 8}},
+    // The Japanese instructions take two lines; they start higher to end above the controls.
+    {IDD_FILE_SELECT, -1, Language::Japanese, {9, 3, 300, 8}},
+    {IDD_FILE_DOWNLOAD, -1, Language::Japanese, {9, 3, 300, 8}},
 };
 
 }  // namespace

@@ -22,11 +22,14 @@ public:
     QRect ToPixels(const DialogRect& rect) const;
     QSize ToPixels(int cx, int cy) const;
 
-    // Pixels of four horizontal and eight vertical units.
-    int BaseX() const { return m_nBaseX; }
-    int BaseY() const { return m_nBaseY; }
+    // Pixels of four horizontal and of eight vertical units.
+    double CharWidth() const { return m_dCharWidth; }
+    double CharHeight() const { return m_dCharHeight; }
 
 private:
-    int m_nBaseX;
-    int m_nBaseY;
+    int X(int nUnits) const;
+    int Y(int nUnits) const;
+
+    double m_dCharWidth;
+    double m_dCharHeight;
 };

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kHeaderTitle = 3;
+// The "Downloaded file(s):" label beside the result icon, and the pixels between them.
+constexpr int kDownloadedFilesLabel = -4;
+constexpr int kIconGap = 4;
 
 }  // namespace
 
@@ -23,7 +26,16 @@ CFileDownloadPage::CFileDownloadPage(LoaderSettings* pSettings, QWidget* pParent
       m_prgOverall(Control<QProgressBar>(IDC_OVERALL_PROGRESS)),
       m_prgCurrent(Control<QProgressBar>(IDC_CURRENT_PROGRESS)),
       m_lstDownloaded(Control<QListWidget>(IDC_DOWNLOADED_FILES)),
-      m_stcResultIcon(Control<QLabel>(IDC_RESULT_ICON)) {}
+      m_stcResultIcon(Control<QLabel>(IDC_RESULT_ICON)) {
+    // The icon follows its label when the caption came out wider than the template's.
+    if (QWidget* pLabel = Control(kDownloadedFilesLabel)) {
+        const int nRight = pLabel->x() + pLabel->fontMetrics().horizontalAdvance(
+                                             static_cast<QLabel*>(pLabel)->text());
+        if (m_stcResultIcon->x() < nRight + kIconGap) {
+            m_stcResultIcon->move(nRight + kIconGap, m_stcResultIcon->y());
+        }
+    }
+}
 
 void CFileDownloadPage::OnInitDialog() {
     EnsureGuiResources();

@@ -15,6 +15,7 @@ CWizardPage::CWizardPage(int nDialogId, LoaderSettings* pSettings, int nHeaderTi
       m_bUsePageTitle(bUsePageTitle) {
     setObjectName(QStringLiteral("page%1").arg(nDialogId));
     setTitle(CatalogString(nHeaderTitleId));
+    setFont(DialogFont(CurrentLanguage()));
     m_controls.Build(this, nDialogId, CurrentLanguage());
 }
 

@@ -68,6 +68,9 @@ public:
     int nextId() const override;
     void cleanupPage() override {}
     bool isComplete() const override;
+    // The template's size.
+    QSize sizeHint() const override { return m_controls.Size(); }
+    QSize minimumSizeHint() const override { return m_controls.Size(); }
 
 signals:
     void WizardButtonsChanged(int nFlags);

@@ -1,2 +1,115 @@
 // SPDX-License-Identifier: MIT
-int main() { return 0; }
+// Renders the wizard's pages against the simulated reader into PNG files: every page and the
+// reconnect wait in English, the connection mode and download pages in German and Japanese.
+// Usage: gui_screenshots <folder>
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+#include <cstdio>
+#include <string>
+
+#include "core/base/Catalogue.h"
+#include "gui/CReconnectDlg.h"
+#include "gui/ResourceIds.h"
+#include "gui/pages/CFileSelectPage.h"
+#include "support/WizardHarness.h"
+
+using namespace guitest;
+
+namespace {
+
+struct LanguageRun {
+    Language language;
+    const char* pszSuffix;
+    const char* pszQtLocale;
+    bool bAllPages;
+};
+
+bool Save(QWidget& widget, const QDir& folder, const QString& strName) {
+    const QString strPath = folder.filePath(strName + QStringLiteral(".png"));
+    if (!widget.grab().save(strPath)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(strPath));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(strPath));
+    return true;
+}
+
+bool RenderLanguage(const LanguageRun& run, const QDir& folder) {
+    SetCurrentLanguage(run.language);
+    QTranslator translator;
+    if (run.pszQtLocale != nullptr &&
+        translator.load(QLocale(QString::fromLatin1(run.pszQtLocale)), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&translator);
+    }
+    const QString strSuffix = QString::fromLatin1(run.pszSuffix);
+    auto shot = [&](QWidget& widget, int nId) {
+        QApplication::processEvents();
+        return Save(widget, folder, QStringLiteral("page%1-%2").arg(nId).arg(strSuffix));
+    };
+
+    CWizardHarness h;
+    h.pSettings->m_strTitle =
+        std::string(CatalogText(58)) + " - " + std::string(CatalogText(59)) + " 0048";
+    // A history of earlier downloads for the file selection page.
+    h.pStore->WriteString("FileHistory0", "/home/user/firmware/update.adl");
+    h.pStore->WriteString("FileHistory1", "/home/user/firmware/package.zip");
+    h.pStore->WriteString("FileHistory2", "/home/user/scanner/keys.kb");
+    CLoaderWizard& sheet = h.OpenSheet();
+    sheet.resize(sheet.sizeHint());
+    bool bOk = shot(sheet, IDD_CONNECT_MODE);
+    if (run.bAllPages) {
+        bOk = h.ChooseMode(CONNECT_SERIAL) && shot(sheet, IDD_SERIAL_SETTINGS) && h.Back() && bOk;
+        bOk = h.ChooseMode(CONNECT_VCOM) && shot(sheet, IDD_VCOM_SETTINGS) && h.Back() && bOk;
+    }
+    bOk = h.ChooseMode(CONNECT_USB) && bOk;
+    if (run.bAllPages) {
+        bOk = shot(sheet, IDD_READER_INFO) && bOk;
+    }
+    bOk = h.Next() && bOk;
+    if (run.bAllPages) {
+        bOk = shot(sheet, IDD_FILE_SELECT) && bOk;
+    }
+    h.TypePath(h.MakeFile("update.img", 20000));
+    bOk = h.Next() && h.WaitForDownload() && shot(sheet, IDD_FILE_DOWNLOAD) && bOk;
+
+    if (run.bAllPages) {
+        CReconnectDlg wait(nullptr, 60000);
+        wait.show();
+        bOk = Save(wait, folder, QStringLiteral("reconnect-%1").arg(strSuffix)) && bOk;
+    }
+    QApplication::removeTranslator(&translator);
+    return bOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const LanguageRun runs[] = {
+        {Language::English, "en", nullptr, true},
+        {Language::German, "de", "de", false},
+        {Language::Japanese, "ja", "ja", false},
+    };
+    bool bOk = true;
+    for (const LanguageRun& run : runs) {
+        bOk = RenderLanguage(run, folder) && bOk;
+    }
+    return bOk ? 0 : 1;
+}
