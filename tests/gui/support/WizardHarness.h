@@ -13,6 +13,7 @@
 #include <QWizard>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@
 #include "sim/lib/SimPtyServer.h"
 #include "sim/lib/SimReader.h"
 #include "unit/engine/EngineTestSupport.h"
+
+// Readable Qt strings in test failures.
+inline void PrintTo(const QString& strText, std::ostream* pStream) {
+    *pStream << '"' << strText.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* pStream) {
+    *pStream << "[\"" << list.join(QStringLiteral("\", \"")).toStdString() << "\"]";
+}
 
 namespace guitest {
 
