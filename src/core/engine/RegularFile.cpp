@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 RegularFile::~RegularFile() {
     if (m_fd >= 0) {
@@ -32,8 +34,33 @@ bool RegularFile::Open(const std::string& strPath) {
 }
 
 long long RegularFile::Read(void* pBuffer, std::size_t nCount) {
-    std::size_t nDone = 0;
+    if (!m_pBuffer) {
+        m_pBuffer = std::make_unique<char[]>(kBufferSize);
+    }
     auto* p = static_cast<char*>(pBuffer);
+    std::size_t nDone = 0;
+    while (nDone < nCount) {
+        if (m_nTaken == m_nBuffered) {
+            const long long nRead = ReadFromFile(m_pBuffer.get(), kBufferSize);
+            if (nRead < 0) {
+                return -1;
+            }
+            if (nRead == 0) {
+                break;
+            }
+            m_nBuffered = static_cast<std::size_t>(nRead);
+            m_nTaken = 0;
+        }
+        const std::size_t n = std::min(nCount - nDone, m_nBuffered - m_nTaken);
+        std::memcpy(p + nDone, m_pBuffer.get() + m_nTaken, n);
+        m_nTaken += n;
+        nDone += n;
+    }
+    return static_cast<long long>(nDone);
+}
+
+long long RegularFile::ReadFromFile(char* p, std::size_t nCount) {
+    std::size_t nDone = 0;
     while (nDone < nCount) {
         const ssize_t n = ::read(m_fd, p + nDone, nCount - nDone);
         if (n < 0 && errno == EINTR) {
@@ -54,5 +81,6 @@ long long RegularFile::ReadAt(long long nOffset, void* pBuffer, std::size_t nCou
     if (::lseek(m_fd, static_cast<off_t>(nOffset), SEEK_SET) < 0) {
         return -1;
     }
-    return Read(pBuffer, nCount);
+    m_nBuffered = m_nTaken = 0;
+    return ReadFromFile(static_cast<char*>(pBuffer), nCount);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 class RegularFile {
@@ -16,11 +17,19 @@ public:
     bool Open(const std::string& strPath);
     long long Size() const { return m_nSize; }
     // Reads up to nCount bytes at the current position; the count read, 0 at the end, -1 on error.
+    // Reads from the file in large pieces, so that small reads cost no system call each.
     long long Read(void* pBuffer, std::size_t nCount);
     // Reads up to nCount bytes at nOffset; the count read, or -1 on error.
     long long ReadAt(long long nOffset, void* pBuffer, std::size_t nCount);
 
 private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    long long ReadFromFile(char* pBuffer, std::size_t nCount);
+
     int m_fd = -1;
     long long m_nSize = 0;
+    std::unique_ptr<char[]> m_pBuffer;
+    std::size_t m_nBuffered = 0;  // bytes in the buffer
+    std::size_t m_nTaken = 0;     // of them already handed out
 };
