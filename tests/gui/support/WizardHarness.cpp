@@ -31,6 +31,7 @@ bool CPostedDeviceMonitor::Start(EventHandler fnHandler) {
 void CPostedDeviceMonitor::Post(int nEvent) {
     QTimer::singleShot(0, [this, nEvent] {
         if (m_fnHandler) {
+            ++m_nDelivered;
             m_fnHandler(nEvent);
         }
     });
@@ -82,6 +83,21 @@ bool ProcessUntil(const std::function<bool()>& fnDone, int nTimeoutMs) {
     return true;
 }
 
+void WhenWizardShown(std::function<void(CLoaderWizard&)> fnScript) {
+    auto* pTimer = new QTimer;
+    pTimer->setInterval(1);
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fnScript] {
+        auto* pSheet = qobject_cast<CLoaderWizard*>(QApplication::activeModalWidget());
+        if (pSheet == nullptr || !pSheet->isVisible()) {
+            return;
+        }
+        pTimer->stop();
+        pTimer->deleteLater();
+        fnScript(*pSheet);
+    });
+    pTimer->start();
+}
+
 SimReaderConfig CWizardHarness::ReaderDefaults() {
     SimReaderConfig config;
     config.m_nSourceId = 0x00C0FFEE;
@@ -124,13 +140,18 @@ void CWizardHarness::ServeOnPty() {
     }
 }
 
-CLoaderWizard& CWizardHarness::OpenSheet() {
+WizardServices CWizardHarness::Services() {
     WizardServices services;
     services.pStore = pStore.get();
     services.pDeviceMonitor = &monitor;
     services.nReconnectTickMs = 1;
+    return services;
+}
+
+CLoaderWizard& CWizardHarness::OpenSheet() {
     m_pSheet = std::make_unique<CLoaderWizard>(pSettings.get(), LoadWizardLogo(QString()), nullptr,
-                                               services);
+                                               Services());
+    m_pActive = m_pSheet.get();
     m_pSheet->OnInitDialog();
     m_pSheet->show();
     QCoreApplication::processEvents();
@@ -140,13 +161,14 @@ CLoaderWizard& CWizardHarness::OpenSheet() {
 void CWizardHarness::CloseSheet() {
     if (m_pSheet) {
         m_pSheet->hide();
+        m_pActive = nullptr;
         m_pSheet.reset();
         QCoreApplication::processEvents();
     }
 }
 
 bool CWizardHarness::ButtonEnabled(QWizard::WizardButton which) const {
-    QAbstractButton* pButton = m_pSheet->button(which);
+    QAbstractButton* pButton = m_pActive->button(which);
     return pButton->isVisible() && pButton->isEnabled();
 }
 
@@ -154,24 +176,24 @@ bool CWizardHarness::Press(QWizard::WizardButton which) {
     if (!ButtonEnabled(which)) {
         return false;
     }
-    m_pSheet->button(which)->click();
+    m_pActive->button(which)->click();
     QCoreApplication::processEvents();
     return true;
 }
 
 QString CWizardHarness::Subtitle() const {
-    return m_pSheet->currentPage()->subTitle();
+    return m_pActive->currentPage()->subTitle();
 }
 
 bool CWizardHarness::ChooseMode(int nMode) {
-    auto* pButton = m_pSheet->page(IDD_CONNECT_MODE)
+    auto* pButton = m_pActive->page(IDD_CONNECT_MODE)
                         ->findChild<QRadioButton*>(QStringLiteral("control%1").arg(1000 + nMode));
     pButton->click();
     return Next();
 }
 
 void CWizardHarness::WalkToFileSelect() {
-    if (m_pSheet == nullptr) {
+    if (m_pActive == nullptr) {
         OpenSheet();
     }
     if (!ChooseMode(CONNECT_USB) || CurrentId() != IDD_READER_INFO || !Next() ||
@@ -181,7 +203,7 @@ void CWizardHarness::WalkToFileSelect() {
 }
 
 void CWizardHarness::TypePath(const std::string& strPath) {
-    auto* pEdit = m_pSheet->page(IDD_FILE_SELECT)->findChild<QLineEdit*>();
+    auto* pEdit = m_pActive->page(IDD_FILE_SELECT)->findChild<QLineEdit*>();
     pEdit->selectAll();
     QTest::keyClicks(pEdit, QString::fromStdString(strPath));
 }

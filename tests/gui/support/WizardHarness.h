@@ -45,12 +45,15 @@ public:
     bool Start(EventHandler fnHandler) override;
     void Stop() override { m_fnHandler = nullptr; }
     void Post(int nEvent);
+    // Events that reached the sheet's handler.
+    int Delivered() const { return m_nDelivered; }
 
     // Start fails (no monitoring to be had).
     bool m_bUnavailable = false;
 
 private:
     EventHandler m_fnHandler;
+    int m_nDelivered = 0;
 };
 
 struct MessageRecord {
@@ -92,6 +95,10 @@ private:
 // Runs the event loop until fnDone answers true or nTimeoutMs of real time passed.
 bool ProcessUntil(const std::function<bool()>& fnDone, int nTimeoutMs = 30000);
 
+// Runs fnScript once a wizard sheet is the active modal window (for runs through the
+// application object, whose sheet runs modally).
+void WhenWizardShown(std::function<void(CLoaderWizard&)> fnScript);
+
 // One wizard session: the reader, the settings record, the store and the sheet.
 class CWizardHarness {
 public:
@@ -107,13 +114,17 @@ public:
     // The sheet on the settings, shown (not modal); device registration done.
     CLoaderWizard& OpenSheet();
     void CloseSheet();
+    // Works on a sheet someone else runs (the application object's modal one).
+    void Attach(CLoaderWizard& sheet) { m_pActive = &sheet; }
 
-    CLoaderWizard& Sheet() { return *m_pSheet; }
+    CLoaderWizard& Sheet() { return *m_pActive; }
+    // What the sheet needs from the harness.
+    WizardServices Services();
     template <class T>
     T* Page(int nId) {
-        return qobject_cast<T*>(m_pSheet->page(nId));
+        return qobject_cast<T*>(m_pActive->page(nId));
     }
-    int CurrentId() const { return m_pSheet->currentId(); }
+    int CurrentId() const { return m_pActive->currentId(); }
 
     // Presses a wizard button when it is enabled; false when it was not.
     bool Press(QWizard::WizardButton which);
@@ -154,6 +165,7 @@ private:
     static SimReaderConfig ReaderDefaults();
 
     std::unique_ptr<CLoaderWizard> m_pSheet;
+    CLoaderWizard* m_pActive = nullptr;
     std::unique_ptr<QTimer> m_pDuringTimer;
 };
 
