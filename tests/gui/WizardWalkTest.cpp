@@ -79,6 +79,21 @@ TEST(WizardWalkTest, UsbFromConnectionModeToFinishedDownload) {
     ASSERT_TRUE(h.WaitForDownload());
     EXPECT_TRUE(bChecked);
     ExpectFinishedDownload(h, "logo.img");
+
+    // Back and Next again: the page is cleared on arrival, the icon once the job starts.
+    ASSERT_TRUE(h.Back());
+    ASSERT_EQ(h.CurrentId(), IDD_FILE_SELECT);
+    h.TypePath(h.MakeFile("second.img"));
+    QWidget* pPage = h.Sheet().page(IDD_FILE_DOWNLOAD);
+    h.DuringDownload([&] {
+        EXPECT_EQ(pPage->findChild<QListWidget*>()->count(), 0);
+        EXPECT_EQ(LabelText(pPage, IDC_RESULT_TEXT), "");
+        EXPECT_TRUE(pPage->findChild<QLabel*>("control1022")->pixmap().isNull());
+        EXPECT_LE(pPage->findChild<QProgressBar*>("control1011")->value(), 50);
+    });
+    ASSERT_TRUE(h.Next());
+    ASSERT_TRUE(h.WaitForDownload());
+    EXPECT_EQ(pPage->findChild<QListWidget*>()->item(0)->text(), "second.img");
     EXPECT_TRUE(h.messages.Records().empty()) << h.messages.Texts().join('\n').toStdString();
 }
 

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+// The frame's own pieces: the reconnect wait, the logo, the file dialog's filter and the
+// placing of template controls.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/base/Catalogue.h"
+#include "gui/CReconnectDlg.h"
+#include "gui/CWizardOwnerWnd.h"
+#include "gui/DialogControls.h"
+#include "gui/DialogUnits.h"
+#include "gui/FileFilter.h"
+#include "gui/ResourceIds.h"
+#include "support/WizardHarness.h"
+
+using namespace guitest;
+
+namespace {
+
+TEST(FrameTest, ReconnectWaitEndsAfterTwentyTicksWithTheBarFull) {
+    CReconnectDlg dialog(nullptr, 1);
+    auto* pBar = dialog.findChild<QProgressBar*>();
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(pBar->maximum(), 20);
+    EXPECT_EQ(pBar->value(), 1);
+    EXPECT_EQ(dialog.windowTitle(), "Pellorin");
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Position(), 21);
+    EXPECT_EQ(pBar->value(), 20);
+}
+
+TEST(FrameTest, EscEndsTheReconnectWaitAtOnce) {
+    CReconnectDlg dialog(nullptr);
+    QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(dialog.Position(), 1);
+}
+
+TEST(FrameTest, LogoFileInTheFolderReplacesTheBuiltInOne) {
+    enginetest::TempFolder folder;
+    const QString strFolder = QString::fromStdString(folder.Path());
+    const QPixmap builtIn = LoadWizardLogo(strFolder);
+    EXPECT_EQ(builtIn.size(), QSize(500, 60));
+
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QDir(strFolder).filePath("plr-logo.bmp"), "BMP"));
+    EXPECT_EQ(LoadWizardLogo(strFolder).size(), QSize(120, 40));
+
+    // A file of that name that is no bitmap leaves the built-in logo.
+    ASSERT_TRUE(image.save(QDir(strFolder).filePath("plr-logo.bmp"), "PNG"));
+    EXPECT_EQ(LoadWizardLogo(strFolder).size(), QSize(500, 60));
+}
+
+TEST(FrameTest, FileFilterBecomesQtFilters) {
+    const QStringList english = QtFileFilters(CatalogText(60, Language::English));
+    ASSERT_EQ(english.size(), 11);
+    EXPECT_EQ(
+        english[0],
+        "Downloadable files (*.adl *.bdl *.vtb *.dl *.imf *.img *.js *.kb *.mdl *.rdl *.zip)");
+    EXPECT_EQ(english[2], "Vantrel batch files (*.vtb)");
+    // "*.*" means every file, also one without a dot.
+    EXPECT_EQ(english[10], "All files (*)");
+    // A description whose own pattern list follows without a space.
+    EXPECT_EQ(QtFileFilters("ファイル(*.adl; *.dl)|*.adl;*.dl||"),
+              QStringList({QString::fromUtf8("ファイル (*.adl *.dl)")}));
+}
+
+TEST(FrameTest, ControlsArePlacedFromTheirDialogUnits) {
+    QWidget page;
+    CDialogControls controls;
+    controls.Build(&page, IDD_FILE_DOWNLOAD, Language::English);
+    const DialogUnits units(page.font());
+    // A quarter of the average character width across, an eighth of the height down.
+    EXPECT_EQ(controls.Size(),
+              QSize(qRound(317 * units.CharWidth() / 4), qRound(150 * units.CharHeight() / 8)));
+    EXPECT_EQ(controls.Control(IDC_DOWNLOADED_FILES)->geometry(),
+              units.ToPixels(DialogRect{19, 96, 298, 49}));
+    // German places the step and result texts after their shorter labels.
+    QWidget germanPage;
+    CDialogControls german;
+    german.Build(&germanPage, IDD_FILE_DOWNLOAD, Language::German);
+    EXPECT_EQ(german.Control(IDC_RESULT_TEXT)->x(), units.ToPixels(DialogRect{48, 54, 240, 8}).x());
+    EXPECT_EQ(german.Get<QLabel>(-3)->text(), "Gesamt:");
+}
+
+}  // namespace
