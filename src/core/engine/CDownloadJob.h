@@ -53,6 +53,10 @@ public:
     int m_nLastPhase = PHASE_NONE;
 
 private:
+    // One file of a package: becomes the file being sent, then a 100 ms pause follows it.
+    bool DownloadPackageFile(ReaderStatus& status, const std::string& strPath,
+                             const std::string& strName);
+
     LoaderSettings& m_settings;
     IDownloadView& m_view;
     std::string m_strTempFolder;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/PackageFolder.h"
+#include "core/engine/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,23 +15,6 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kPrivateFileMode = 0600;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 // Entries of an open folder that are regular files (no links, folders or devices).
 std::vector<std::string> RegularFilesIn(int dirFd) {
@@ -57,12 +41,12 @@ std::vector<std::string> RegularFilesIn(int dirFd) {
 }
 
 bool CopyFileAt(int srcDirFd, int dstDirFd, const std::string& strName) {
-    Fd src(::openat(srcDirFd, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd src(::openat(srcDirFd, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!src) {
         return false;
     }
-    Fd dst(::openat(dstDirFd, strName.c_str(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
+    UniqueFd dst(::openat(dstDirFd, strName.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
     if (!dst) {
         return false;
     }
@@ -75,15 +59,8 @@ bool CopyFileAt(int srcDirFd, int dstDirFd, const std::string& strName) {
         if (n <= 0) {
             return n == 0;
         }
-        for (ssize_t nDone = 0; nDone < n;) {
-            const ssize_t w = ::write(dst.Get(), buffer + nDone, static_cast<size_t>(n - nDone));
-            if (w < 0 && errno == EINTR) {
-                continue;
-            }
-            if (w <= 0) {
-                return false;
-            }
-            nDone += w;
+        if (!WriteAll(dst.Get(), buffer, static_cast<std::size_t>(n))) {
+            return false;
         }
     }
 }
@@ -134,7 +111,7 @@ bool PrepareTempFolder(const std::string& strFolder) {
 
 void DeleteFolderFiles(const std::string& strFolder) {
     {
-        Fd dir(OpenFolderNoFollow(strFolder));
+        UniqueFd dir(OpenFolderNoFollow(strFolder));
         if (!dir) {
             return;
         }
@@ -146,8 +123,8 @@ void DeleteFolderFiles(const std::string& strFolder) {
 }
 
 void CopyFolderFiles(const std::string& strDestination, const std::string& strSource) {
-    Fd src(OpenFolderNoFollow(strSource));
-    Fd dst(OpenFolderNoFollow(strDestination));
+    UniqueFd src(OpenFolderNoFollow(strSource));
+    UniqueFd dst(OpenFolderNoFollow(strDestination));
     if (!src || !dst) {
         return;
     }
@@ -157,7 +134,7 @@ void CopyFolderFiles(const std::string& strDestination, const std::string& strSo
 }
 
 std::vector<std::string> ListFolderFiles(const std::string& strFolder) {
-    Fd dir(OpenFolderNoFollow(strFolder));
+    UniqueFd dir(OpenFolderNoFollow(strFolder));
     if (!dir) {
         return {};
     }

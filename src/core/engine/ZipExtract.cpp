@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/engine/PackageFolder.h"
+#include "core/engine/UniqueFd.h"
 
 namespace {
 
@@ -23,25 +24,6 @@ struct ArchiveCloser {
 };
 struct MemberCloser {
     void operator()(zip_file_t* p) const { zip_fclose(p); }
-};
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
 };
 
 bool IsSymlinkMember(zip_t* pArchive, zip_uint64_t nIndex) {
@@ -57,7 +39,7 @@ bool IsSymlinkMember(zip_t* pArchive, zip_uint64_t nIndex) {
 // Opens (creating when missing) the folders of parts[0..nCount) below rootFd, never through a
 // link. Returns the innermost folder's descriptor or -1.
 int OpenFolders(int rootFd, const std::vector<std::string>& parts, std::size_t nCount) {
-    Fd current(::dup(rootFd));
+    UniqueFd current(::dup(rootFd));
     for (std::size_t i = 0; current && i < nCount; ++i) {
         if (::mkdirat(current.Get(), parts[i].c_str(), kFolderMode) != 0 && errno != EEXIST) {
             return -1;
@@ -70,21 +52,6 @@ int OpenFolders(int rootFd, const std::vector<std::string>& parts, std::size_t n
         return -1;
     }
     return ::dup(fd);
-}
-
-bool WriteAll(int fd, const char* pData, std::size_t nCount) {
-    while (nCount > 0) {
-        const ssize_t n = ::write(fd, pData, nCount);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        pData += n;
-        nCount -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Copies one member into outFd to its very end (so libzip checks its CRC), counting every byte
@@ -132,15 +99,15 @@ bool ExtractMember(zip_t* pArchive, zip_uint64_t nIndex, int rootFd, const std::
     }
     const bool bFolder = strName.back() == '/' || strName.back() == '\\';
     if (bFolder) {
-        Fd folder(OpenFolders(rootFd, parts, parts.size()));
+        UniqueFd folder(OpenFolders(rootFd, parts, parts.size()));
         return static_cast<bool>(folder);
     }
-    Fd parent(OpenFolders(rootFd, parts, parts.size() - 1));
+    UniqueFd parent(OpenFolders(rootFd, parts, parts.size() - 1));
     if (!parent) {
         return false;
     }
-    Fd out(::openat(parent.Get(), parts.back().c_str(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    UniqueFd out(::openat(parent.Get(), parts.back().c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode));
     if (!out) {
         return false;
     }
@@ -161,7 +128,7 @@ bool ExtractZipPackage(const std::string& strArchive, const std::string& strFold
     if (nEntries < 0 || nEntries > limits.nMaxEntries) {
         return false;
     }
-    Fd root(OpenFolderNoFollow(strFolder));
+    UniqueFd root(OpenFolderNoFollow(strFolder));
     if (!root) {
         return false;
     }

@@ -109,11 +109,7 @@ bool CDownloadJob::CountPlanSteps(ReaderStatus& status, const std::string& strFo
 
 bool CDownloadJob::DownloadFolderFiles(ReaderStatus& status, const std::string& strFolder) {
     for (const std::string& strName : ListFolderFiles(strFolder)) {
-        m_strFilePath = strFolder + strName;
-        m_strFileName = strName;
-        const bool bOk = DownloadOneFile(status, true);
-        m_settings.m_link.Clock().Sleep(transfer::kPackageFilePauseMs);
-        if (!bOk) {
+        if (!DownloadPackageFile(status, strFolder + strName, strName)) {
             return false;
         }
     }
@@ -139,15 +135,20 @@ bool CDownloadJob::DownloadByOrderFile(ReaderStatus& status, const std::string& 
         }
     }
     for (const std::string& strLine : lines) {
-        m_strFilePath = OrderLinePath(strFolder, strLine);
-        m_strFileName = strLine;
-        const bool bOk = DownloadOneFile(status, true);
-        m_settings.m_link.Clock().Sleep(transfer::kPackageFilePauseMs);
-        if (!bOk) {
+        if (!DownloadPackageFile(status, OrderLinePath(strFolder, strLine), strLine)) {
             return false;
         }
     }
     return true;
+}
+
+bool CDownloadJob::DownloadPackageFile(ReaderStatus& status, const std::string& strPath,
+                                       const std::string& strName) {
+    m_strFilePath = strPath;
+    m_strFileName = strName;
+    const bool bOk = DownloadOneFile(status, true);
+    m_settings.m_link.Clock().Sleep(transfer::kPackageFilePauseMs);
+    return bOk;
 }
 
 bool CDownloadJob::DownloadRadioFirmware(ReaderStatus& status, const std::string& strFolder) {

@@ -25,6 +25,15 @@ protected:
     }
     void TearDown() override { server.Stop(); }
 
+    // Downloads a file of these bytes; returns the final status code.
+    int Download(const std::string& strName, const std::vector<std::uint8_t>& data) {
+        WriteFile(files / strName, data);
+        settings.m_strFilePath = files / strName;
+        settings.m_strFileName = strName;
+        job.OnStartDownload();
+        return job.FinalStatus().m_nCode;
+    }
+
     std::vector<SimCommandRecord> Blocks() const {
         std::vector<SimCommandRecord> blocks;
         for (const SimCommandRecord& c : reader.Commands()) {
@@ -47,11 +56,7 @@ protected:
 TEST_F(SerialLineTest, Rs232PausesAfterEveryBlock) {
     settings.m_nConnectMode = CONNECT_SERIAL;
     const auto data = Pattern(2400);
-    WriteFile(files / "logo.img", data);
-    settings.m_strFilePath = files / "logo.img";
-    settings.m_strFileName = "logo.img";
-    job.OnStartDownload();
-    ASSERT_EQ(job.FinalStatus().m_nCode, RS_OK);
+    ASSERT_EQ(Download("logo.img", data), RS_OK);
     EXPECT_EQ(reader.File("logo.img")->m_data, data);
     const auto blocks = Blocks();
     ASSERT_EQ(blocks.size(), 10u);
@@ -64,11 +69,7 @@ TEST_F(SerialLineTest, Rs232PausesAfterEveryBlock) {
 TEST_F(SerialLineTest, VirtualComCarriesTheFile) {
     settings.m_nConnectMode = CONNECT_VCOM;
     const auto data = Pattern(240 * 40);
-    WriteFile(files / "big.img", data);
-    settings.m_strFilePath = files / "big.img";
-    settings.m_strFileName = "big.img";
-    job.OnStartDownload();
-    ASSERT_EQ(job.FinalStatus().m_nCode, RS_OK);
+    ASSERT_EQ(Download("big.img", data), RS_OK);
     EXPECT_EQ(reader.File("big.img")->m_data, data);
     EXPECT_EQ(Blocks().size(), 40u);
 }
