@@ -72,6 +72,18 @@ TEST_F(CommandLineRunTest, PlainFileArrivesWhole) {
     EXPECT_EQ(run.strErr, "");
 }
 
+TEST_F(CommandLineRunTest, OnATerminalProgressIsDrawnAsBars) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(24000));
+    const RunResult run =
+        RunPellorinOnTerminal(dir.Path(), {"-f", dir / "logo.img", "-c", "vcom", "-p", "3"}, Env());
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("\r  current [########################] 100 %   overall ["),
+              std::string::npos)
+        << run.strOut;
+    EXPECT_NE(run.strOut.find("The file was successfully downloaded."), std::string::npos);
+}
+
 TEST_F(CommandLineRunTest, FirmwareRefusedByItsVersionSendsNothingAfterTheIdentity) {
     auto sim = StartSim();
     WriteFile(dir / "app.dl", Firmware(".dl", "20150000050016"));

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +106,38 @@ inline RunResult RunPellorin(const std::string& strDir, const std::vector<std::s
     RunResult result;
     result.nExitCode = WaitExitCode(pid);
     result.strOut = ReadText(strOut);
+    result.strErr = ReadText(strErr);
+    return result;
+}
+
+// Runs pellorin to its end in strDir with its standard output on a terminal (a fresh
+// pseudo-terminal), and returns what the terminal showed.
+inline RunResult RunPellorinOnTerminal(const std::string& strDir,
+                                       const std::vector<std::string>& args,
+                                       const std::map<std::string, std::string>& env) {
+    const int nMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (nMaster < 0 || ::grantpt(nMaster) != 0 || ::unlockpt(nMaster) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    const std::string strSlave = ::ptsname(nMaster);
+    const std::string strErr = strDir + "pellorin.err";
+    const pid_t pid = Spawn(kPellorin, args, Environment(env), strSlave, strErr);
+    RunResult result;
+    int nStatus = 0;
+    for (bool bDone = false; !bDone;) {
+        pollfd pfd{nMaster, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(nMaster, buffer, sizeof buffer);
+            if (n > 0) {
+                result.strOut.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+        }
+        bDone = ::waitpid(pid, &nStatus, WNOHANG) == pid;
+    }
+    ::close(nMaster);
+    result.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
     result.strErr = ReadText(strErr);
     return result;
 }
