@@ -9,15 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "cli/LinkWiring.h"
 #include "cli/TerminalView.h"
 #include "core/app/CommandLine.h"
 #include "core/app/LoaderSettings.h"
 #include "core/app/PermissionHint.h"
+#include "core/app/PersistedSettings.h"
 #include "core/app/Title.h"
 #include "core/app/UsageText.h"
 #include "core/engine/CDownloadJob.h"
 #include "core/transport/hidapi/HidapiBackend.h"
+#include "gui/settings/CQSettingsStore.h"
 
 namespace {
 
@@ -38,11 +39,16 @@ int RunDownload(int argc, char** argv) {
     CHidapiBackend hidBackend;
     LoaderSettings settings(hidBackend);
     settings.m_strTitle = ProgramTitle();
+    // The stored settings first; the options override them for this run.
+    const CQSettingsStore store;
+    LoadSettings(settings, store);
     if (ReadCommandLine(argc, argv, settings) != CommandLineOutcome::Accepted) {
         PrintUsage(stderr);
         return kUsageExitCode;
     }
-    WireLinkFromSettingsStore(settings.m_link);
+    settings.m_link.SetPortPathMapper(MakePortPathMapper(store));
+    const UsbIds usbIds = ReadUsbIds(store);
+    settings.m_link.SetUsbIds(usbIds.nVendorId, usbIds.nProductId);
 
     CTerminalView view(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
     CDownloadJob job(settings, view, DefaultTempFolder());
