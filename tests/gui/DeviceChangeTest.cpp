@@ -112,4 +112,20 @@ TEST(DeviceChangeTest, WizardGoesOnWhenNotificationsCannotBeHad) {
     EXPECT_EQ(h.CurrentId(), IDD_READER_INFO);
 }
 
+TEST(DeviceChangeTest, SheetRunsOnTheHidrawMonitorOrSaysItCannot) {
+    CWizardHarness h;
+    WizardServices services = h.Services();
+    services.pDeviceMonitor = nullptr;
+    CLoaderWizard sheet(h.pSettings.get(), QPixmap(), nullptr, services);
+    sheet.OnInitDialog();
+    // Whether this machine lets us watch udev or not, the wizard goes on.
+    const QStringList texts = h.messages.Texts();
+    EXPECT_TRUE(texts.isEmpty() ||
+                texts == QStringList({"Unable to register for device notifications."}))
+        << texts.join('\n').toStdString();
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.currentId(), IDD_CONNECT_MODE);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 
 #include "gui/ResourceIds.h"
@@ -63,6 +64,23 @@ TEST(NavigationTest, BackFromEveryPageGoesWhereThePageSays) {
         }
         EXPECT_TRUE(h.messages.Records().empty()) << h.messages.Texts().join('\n').toStdString();
     }
+}
+
+TEST(NavigationTest, OpeningTheLinkShowsTheWaitCursor) {
+    CWizardHarness h;
+    int nCommandsUnderWaitCursor = 0;
+    h.reader.SetCommandListener([&](const SimCommandRecord&, const SimFileRecord*) {
+        const QCursor* pCursor = QApplication::overrideCursor();
+        if (pCursor != nullptr && pCursor->shape() == Qt::WaitCursor) {
+            ++nCommandsUnderWaitCursor;
+        }
+    });
+    h.OpenSheet();
+    ASSERT_TRUE(h.ChooseMode(CONNECT_USB));
+    h.reader.SetCommandListener(nullptr);
+    // The handshake's six commands ran under it; the next page's identity query did not.
+    EXPECT_EQ(nCommandsUnderWaitCursor, 6);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(NavigationTest, ReturningToTheFirstPageDropsTheLinkAndNextConnectsAfresh) {
