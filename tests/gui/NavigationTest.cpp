@@ -253,4 +253,24 @@ TEST(NavigationTest, ReaderPageReportsALinkThatIsNotSetUpAsAMissingReader) {
     EXPECT_TRUE(h.ButtonEnabled(QWizard::NextButton));
 }
 
+TEST(NavigationTest, SerialReaderSwitchedOffIsNoticedOnTheFileSelectionPage) {
+    CWizardHarness h;
+    h.ServeOnPty();
+    h.pSettings->m_nSerialPortNum = CWizardHarness::kSerialPort;
+    h.OpenSheet();
+    ASSERT_TRUE(h.ChooseMode(CONNECT_SERIAL));
+    ASSERT_TRUE(h.Next());
+    ASSERT_EQ(h.CurrentId(), IDD_READER_INFO);
+    // No device notifications on a serial line: the page asks the reader, which is silent,
+    // so the link is marked closed, the reopen fails and says why.
+    h.reader.EditFaults([](SimFaults& f) { f.m_nSilentNext = kSimEvery; });
+    ASSERT_TRUE(h.Next());
+    EXPECT_EQ(h.CurrentId(), IDD_FILE_SELECT);
+    EXPECT_EQ(h.messages.Records().size(), 1u) << h.messages.Texts().join('\n').toStdString();
+    EXPECT_FALSE(h.pSettings->m_link.m_bOpen);
+    EXPECT_EQ(h.Subtitle(), "Mode: RS-232; Reader ID: 0000000000; Versions: 0000/0000/0000");
+    EXPECT_TRUE(h.ButtonEnabled(QWizard::BackButton));
+    EXPECT_TRUE(h.ButtonEnabled(QWizard::NextButton));
+}
+
 }  // namespace
