@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/TerminalView.h"
+#include "cli/UsbRemovalWatch.h"
 #include "core/app/CommandLine.h"
 #include "core/app/LoaderSettings.h"
 #include "core/app/PermissionHint.h"
@@ -51,6 +52,8 @@ int RunDownload(int argc, char** argv) {
     settings.m_link.SetUsbIds(usbIds.nVendorId, usbIds.nProductId);
 
     CTerminalView view(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
+    CUsbRemovalWatch watch(hidBackend, settings.m_link, usbIds.nVendorId, usbIds.nProductId);
+    view.SetPumpHook([&watch] { watch.Check(); });
     CDownloadJob job(settings, view, DefaultTempFolder());
     job.OnStartDownload();
 

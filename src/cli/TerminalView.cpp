@@ -47,6 +47,9 @@ void CTerminalView::SetOverallProgress(int nPercent) {
 }
 
 void CTerminalView::PumpEvents() {
+    if (m_fnPumpHook) {
+        m_fnPumpHook();
+    }
     if (m_bBars) {
         if (m_nCurrent != m_nShownCurrent || m_nOverall != m_nShownOverall) {
             DrawBars();

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/engine/DownloadView.h"
 
@@ -13,6 +15,9 @@ class CTerminalView final : public IDownloadView {
 public:
     // pOut: progress, files and outcome; pErr: failure messages. bBars: draw bars (a terminal).
     CTerminalView(std::FILE* pOut, std::FILE* pErr, bool bBars);
+
+    // Called at every event pump, for what the run watches while the job runs.
+    void SetPumpHook(std::function<void()> fnHook) { m_fnPumpHook = std::move(fnHook); }
 
     void BeginRun() override;
     void SetStatusLine(const std::string& strLine) override;
@@ -42,4 +47,5 @@ private:
     int m_nShownOverall = -1;
     int m_nShownTenth = -1;
     bool m_bBarLineOpen = false;
+    std::function<void()> m_fnPumpHook;
 };
