@@ -6,7 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh ci
-export QT_QPA_PLATFORM=offscreen
 ctest --preset ci
 
 if [ "${PELLORIN_SKIP_ASAN:-0}" != 1 ]; then

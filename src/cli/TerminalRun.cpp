@@ -24,7 +24,7 @@
 namespace {
 
 constexpr char kNeedsDisplay[] =
-    "The wizard needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set); without one, "
+    "The wizard needs a graphical display and none can be reached; without one, "
     "give the options of an unattended download:";
 
 bool IsHelpToken(std::string_view token) {
@@ -72,12 +72,6 @@ int RunDownload(int argc, char** argv) {
 }
 
 }  // namespace
-
-bool DisplayNamed() {
-    const char* pszX = std::getenv("DISPLAY");
-    const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
-    return (pszX != nullptr && pszX[0] != '\0') || (pszWayland != nullptr && pszWayland[0] != '\0');
-}
 
 int RunTerminal(int argc, char** argv) {
     if (argc <= 1) {

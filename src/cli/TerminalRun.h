@@ -9,6 +9,3 @@ inline constexpr int kUsageExitCode = 64;
 // The whole terminal run of the process's arguments; returns the process exit code: the final
 // status code of the download, 0 for help and version, kUsageExitCode for a bad command line.
 int RunTerminal(int argc, char** argv);
-
-// Whether a graphical display is named in the environment (DISPLAY or WAYLAND_DISPLAY).
-bool DisplayNamed();

@@ -26,6 +26,7 @@ protected:
                 {"XDG_CACHE_HOME", dir / "cache"},
                 {"DISPLAY", ""},
                 {"WAYLAND_DISPLAY", ""},
+                {"QT_QPA_PLATFORM", ""},
                 {"LANGUAGE", "en"}};
     }
     RunResult Download(const std::string& strFile) {
@@ -146,15 +147,41 @@ TEST_F(CommandLineRunTest, NoReaderOnTheLineEndsWithTheHandshakeCode) {
 }
 
 TEST_F(CommandLineRunTest, PermissionDeniedAddsAHint) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root opens any device";
-    }
     WriteFile(dir / "locked", "");
     ::chmod((dir / "locked").c_str(), 0);
     MapPort(dir / "locked");
     WriteFile(dir / "logo.img", Pattern(10));
-    const RunResult run = Download(dir / "logo.img");
+    RunResult run;
+    if (::geteuid() == 0) {
+        // Root opens any device: run the download as the unprivileged user "nobody".
+        std::filesystem::permissions(
+            dir.Path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+            std::filesystem::perm_options::add);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+            std::filesystem::permissions(
+                entry.path(),
+                entry.is_directory()
+                    ? std::filesystem::perms::others_read | std::filesystem::perms::others_exec
+                    : std::filesystem::perms::others_read,
+                std::filesystem::perm_options::add);
+        }
+        ::chmod((dir / "locked").c_str(), 0);
+        const std::string strOut = dir.Path() + "pellorin.out";
+        const std::string strErr = dir.Path() + "pellorin.err";
+        const pid_t pid = Spawn("/usr/bin/setpriv",
+                                {"--reuid=65534", "--regid=65534", "--clear-groups", kPellorin,
+                                 "-f", dir / "logo.img", "-c", "vcom", "-p", "3"},
+                                Environment(Env()), strOut, strErr);
+        run.nExitCode = WaitExitCode(pid);
+        run.strErr = ReadText(strErr);
+        if (run.nExitCode == 126 || run.nExitCode == 127) {
+            GTEST_SKIP() << "the unprivileged user cannot run the program here: " << run.strErr;
+        }
+    } else {
+        run = Download(dir / "logo.img");
+    }
     EXPECT_EQ(run.nExitCode, 3);
+    EXPECT_NE(run.strErr.find("Unable to open the serial port."), std::string::npos);
     EXPECT_NE(run.strErr.find("dialout"), std::string::npos);
 }
 
