@@ -7,11 +7,11 @@ namespace {
 
 constexpr CatalogEntry kGerman[] = {
     {1, "Konfiguration"},
-    {2, "Verbindungs- und Kommunikationsmodus"},
-    {3, "Dateiübertragung"},
+    {2, "Verbindungsart"},
+    {3, "Datei senden"},
     {4, "Dateiauswahl"},
-    {5, "Einstellungen der seriellen RS-232-Schnittstelle"},
-    {6, "Einstellungen des virtuellen COM-Ports"},
+    {5, "Parameter serielle Schnittstelle"},
+    {6, "Parameter virtuelle Schnittstelle"},
     {7, "Keiner"},
     {8, "USB"},
     {9, "RS-232"},
@@ -56,17 +56,17 @@ constexpr CatalogEntry kGerman[] = {
     {58, "Pellorin"},
     {59, "Version"},
     {60,
-     "Übertragbare Dateien (*.adl; *.bdl; *.vtb; *.dl; *.imf; *.img; *.js; *.kb; *.mdl; *.rdl; "
+     "Alle Leserdateien (*.adl; *.bdl; *.vtb; *.dl; *.imf; *.img; *.js; *.kb; *.mdl; *.rdl; "
      "*.zip)|*.adl;*.bdl;*.vtb;*.dl;*.imf;*.img;*.js;*.kb;*.mdl;*.rdl;*.zip|"
-     "Bootloader-Dateien (*.bdl; *.mdl)|*.bdl;*.mdl|"
-     "Vantrel-Batchdateien (*.vtb)|*.vtb|"
-     "Firmware-Dateien (*.adl; *.dl)|*.adl;*.dl|"
-     "Trivex-Regelsatzdateien (*.imf)|*.imf|"
-     "Bilddateien (*.img)|*.img|"
-     "JavaScript-Dateien (*.js)|*.js|"
-     "Tastaturbelegungsdateien (*.kb)|*.kb|"
-     "Funk-Firmware-Dateien (*.rdl)|*.rdl|"
-     "Zip-Dateien (*.zip)|*.zip|"
+     "Bootlader Dateien (*.bdl; *.mdl)|*.bdl;*.mdl|"
+     "Leser Befehlsdateien (*.vtb)|*.vtb|"
+     "Leser Applikationen (*.adl; *.dl)|*.adl;*.dl|"
+     "Trivex Regeldateien (*.imf)|*.imf|"
+     "Bilder (*.img)|*.img|"
+     "JavaScript Dateien (*.js)|*.js|"
+     "Keyboard Map Dateien (*.kb)|*.kb|"
+     "Radio Firmware Dateien (*.rdl)|*.rdl|"
+     "Zip Archive (*.zip)|*.zip|"
      "Alle Dateien (*.*)|*.*||"},
     {61, "..."},
     {70, "Die Datei kann nicht in ein temporäres Verzeichnis entpackt werden."},
@@ -75,7 +75,7 @@ constexpr CatalogEntry kGerman[] = {
     {73,
      "Der Entpackordner enthält einen ungültigen Unterordner. Löschen Sie den folgenden "
      "temporären Ordner von Hand und übertragen Sie die .zip-Datei erneut:\n"},
-    {74, "Der Dateipfad ist ungültig."},
+    {74, "Falscher Dateipfad."},
     {75, "Die Anmeldung für Gerätebenachrichtigungen ist fehlgeschlagen."},
     {76,
      "Die Verbindung mit dem Lesegerät konnte nach dem erneuten Anschließen an den Computer "

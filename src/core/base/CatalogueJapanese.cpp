@@ -8,12 +8,12 @@
 namespace {
 
 constexpr CatalogEntry kJapanese[] = {
-    {1, "設定"},
-    {2, "接続と通信モード"},
-    {3, "ファイルのダウンロード"},
-    {4, "ファイルの選択"},
-    {5, "RS-232 シリアルポートの設定"},
-    {6, "仮想 COM ポートの設定"},
+    {1, "コンフィグレーション"},
+    {2, "接続方法設定"},
+    {3, "ファイルダウンロード"},
+    {4, "ファイル選択"},
+    {5, "RS-232シリアルポート設定"},
+    {6, "バーチャルComポート設定"},
     {7, "なし"},
     {8, "USB"},
     {9, "RS-232"},
@@ -58,18 +58,18 @@ constexpr CatalogEntry kJapanese[] = {
     {58, "Pellorin"},
     {59, "バージョン"},
     {60,
-     "ダウンロード可能なファイル (*.adl; *.bdl; *.vtb; *.dl; *.imf; *.img; *.js; *.kb; *.mdl; "
+     "ダウンロード可能ファイル(*.adl; *.bdl; *.vtb; *.dl; *.imf; *.img; *.js; *.kb; *.mdl; "
      "*.rdl; *.zip)|*.adl;*.bdl;*.vtb;*.dl;*.imf;*.img;*.js;*.kb;*.mdl;*.rdl;*.zip|"
-     "ブートローダーファイル (*.bdl; *.mdl)|*.bdl;*.mdl|"
-     "Vantrel バッチファイル (*.vtb)|*.vtb|"
-     "ファームウェアファイル (*.adl; *.dl)|*.adl;*.dl|"
-     "Trivex ルールセットファイル (*.imf)|*.imf|"
-     "画像ファイル (*.img)|*.img|"
-     "JavaScript ファイル (*.js)|*.js|"
-     "キーボード配列ファイル (*.kb)|*.kb|"
-     "無線ファームウェアファイル (*.rdl)|*.rdl|"
-     "Zip ファイル (*.zip)|*.zip|"
-     "すべてのファイル (*.*)|*.*||"},
+     "Bootloader files (*.bdl; *.mdl)|*.bdl;*.mdl|"
+     "Vantrel batch files (*.vtb)|*.vtb|"
+     "Firmware files (*.adl; *.dl)|*.adl;*.dl|"
+     "Trivex rule set files (*.imf)|*.imf|"
+     "Image files (*.img)|*.img|"
+     "JavaScript files (*.js)|*.js|"
+     "Keyboard mapping files (*.kb)|*.kb|"
+     "Radio firmware files (*.rdl)|*.rdl|"
+     "Zip files (*.zip)|*.zip|"
+     "All files (*.*)|*.*||"},
     {61, "..."},
     {70, "ファイルを一時ディレクトリに解凍できません。"},
     {71, "zip ファイル用の一時ディレクトリを作成できません。"},
@@ -77,7 +77,7 @@ constexpr CatalogEntry kJapanese[] = {
     {73,
      "解凍フォルダーに無効なサブフォルダーがあります。次の一時フォルダーを手動で削除して再試行して"
      "ください:\n"},
-    {74, "ファイルのパスが無効です。"},
+    {74, "ファイルパスが無効です。"},
     {75, "デバイス通知を登録できません。"},
     {76, "リーダーを再接続しましたが、リーダーとの接続を自動的に再初期化できませんでした。"},
     {77, "ファームウェアファイルのバージョン番号が許可されている最大値を超えています。"},
