@@ -117,7 +117,7 @@ void CSimHidAdapter::OnOutputReport(const std::uint8_t* pReport, std::size_t nCo
         m_nCommandLeft = nLength - nTake;
     }
     // The rest of the report after the command is the stale tail.
-    m_reader.Feed(pData, nTake);
+    m_reader.Feed(pData, nTake, kSimHidChannel);
     SyncPlug();
 }
 
@@ -143,7 +143,7 @@ bool CSimHidAdapter::TakeInputReport(std::uint8_t* pReport, std::size_t nCount) 
     // One chunk at a time: taking the chunk that ends in a reboot starts it, and the device
     // leaves the bus only after its reports are out.
     while (m_input.empty()) {
-        std::optional<SimChunk> chunk = m_reader.TakeDue();
+        std::optional<SimChunk> chunk = m_reader.TakeDue(kSimHidChannel);
         if (!chunk) {
             break;
         }
@@ -166,5 +166,5 @@ std::int64_t CSimHidAdapter::NextInputDueMs() const {
     if (!m_input.empty()) {
         return m_input.front().nDueMs;
     }
-    return m_reader.NextDueMs();
+    return m_reader.NextDueMs(kSimHidChannel);
 }

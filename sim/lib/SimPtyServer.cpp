@@ -167,7 +167,7 @@ void CSimPtyServer::ReadHost() {
     for (;;) {
         const ssize_t nRead = read(m_nMaster, block, sizeof block);
         if (nRead > 0) {
-            m_reader.Feed(block, static_cast<std::size_t>(nRead));
+            m_reader.Feed(block, static_cast<std::size_t>(nRead), kSimPtyChannel);
             continue;
         }
         if (nRead < 0 && errno == EIO) {
@@ -180,7 +180,7 @@ void CSimPtyServer::ReadHost() {
 void CSimPtyServer::WriteDue() {
     for (;;) {
         if (!m_held) {
-            m_held = m_reader.TakeDue();
+            m_held = m_reader.TakeDue(kSimPtyChannel);
             m_nHeldOffset = 0;
             if (!m_held) {
                 return;

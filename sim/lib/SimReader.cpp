@@ -43,6 +43,11 @@ struct Reply {
     After after = After::Nothing;
 };
 
+// A reply goes out on the transport whose command asked for it.
+bool ForChannel(int nReplyChannel, int nTaker) {
+    return nTaker == kSimAnyChannel || nReplyChannel == kSimAnyChannel || nReplyChannel == nTaker;
+}
+
 }  // namespace
 
 struct CSimReader::State {
@@ -51,11 +56,13 @@ struct CSimReader::State {
         std::vector<SimChunk> chunks;
         std::size_t nNext = 0;
         After after = After::Nothing;
+        int nChannel = kSimAnyChannel;  // the transport that asked for it
     };
     struct Notice {
         SimCommandRecord command;
         std::optional<SimFileRecord> file;
     };
+    int nChannel = kSimAnyChannel;  // the transport that sent the last command
 
     SimReaderConfig config;
     SimFaults faults;
@@ -279,6 +286,7 @@ void CSimReader::State::Queue(const Reply& reply, std::int64_t nNowMs) {
 
     Group group;
     group.after = reply.after;
+    group.nChannel = nChannel;
     std::int64_t nDue = nNowMs + std::max<std::int64_t>(0, reply.nDelayMs);
     const std::int64_t nStep = std::max(0, faults.m_nPieceIntervalMs);
     if (Hit(faults.m_nStray)) {
@@ -370,7 +378,7 @@ std::uint32_t CSimReader::SourceId() const {
     return m_pState->nSourceId;
 }
 
-void CSimReader::Feed(const std::uint8_t* pData, std::size_t nCount) {
+void CSimReader::Feed(const std::uint8_t* pData, std::size_t nCount, int nChannel) {
     std::vector<State::Notice> notices;
     CommandListener fnListener;
     {
@@ -378,6 +386,7 @@ void CSimReader::Feed(const std::uint8_t* pData, std::size_t nCount) {
         State& state = *m_pState;
         const std::int64_t nNowMs = m_clock.NowMs();
         state.Update(nNowMs);
+        state.nChannel = nChannel;
         CSimCommandParser::Result result;
         state.parser.Feed(pData, nCount, nNowMs, state.config.m_nCommandTimeoutMs, result);
         state.counters.m_nBadFrames += result.nBadFrames;
@@ -394,23 +403,23 @@ void CSimReader::Feed(const std::uint8_t* pData, std::size_t nCount) {
     }
 }
 
-std::int64_t CSimReader::NextDueMs() const {
+std::int64_t CSimReader::NextDueMs(int nChannel) const {
     std::lock_guard lock(m_mutex);
     State& state = *m_pState;
     state.Update(m_clock.NowMs());
-    if (state.output.empty()) {
+    if (state.output.empty() || !ForChannel(state.output.front().nChannel, nChannel)) {
         return -1;
     }
     const State::Group& group = state.output.front();
     return group.chunks[group.nNext].m_nDueMs;
 }
 
-std::optional<SimChunk> CSimReader::TakeDue() {
+std::optional<SimChunk> CSimReader::TakeDue(int nChannel) {
     std::lock_guard lock(m_mutex);
     State& state = *m_pState;
     const std::int64_t nNowMs = m_clock.NowMs();
     state.Update(nNowMs);
-    if (state.output.empty()) {
+    if (state.output.empty() || !ForChannel(state.output.front().nChannel, nChannel)) {
         return std::nullopt;
     }
     State::Group& group = state.output.front();

@@ -22,6 +22,10 @@
 
 // A piece of output. bOwnRead: the transport must not hand it out in the same read as the
 // chunk before it (pieces of a split reply, separate stray bytes).
+inline constexpr int kSimAnyChannel = 0;
+inline constexpr int kSimHidChannel = 1;
+inline constexpr int kSimPtyChannel = 2;
+
 struct SimChunk {
     std::vector<std::uint8_t> m_bytes;
     std::int64_t m_nDueMs = 0;
@@ -54,13 +58,15 @@ public:
     std::uint32_t SourceId() const;
 
     // Bytes from the host, at the clock's current time.
-    void Feed(const std::uint8_t* pData, std::size_t nCount);
+    // nChannel names the transport (kSimHidChannel, kSimPtyChannel); replies to its commands are
+    // handed only to takers of the same channel, as a reader answers on the interface asked.
+    void Feed(const std::uint8_t* pData, std::size_t nCount, int nChannel = kSimAnyChannel);
 
     // Due time of the next chunk, or -1 when nothing is pending.
-    std::int64_t NextDueMs() const;
+    std::int64_t NextDueMs(int nChannel = kSimAnyChannel) const;
     // Removes and returns the next chunk when it is due on the clock. Taking the last chunk of
     // a confirmation that ends in a reboot starts the reboot.
-    std::optional<SimChunk> TakeDue();
+    std::optional<SimChunk> TakeDue(int nChannel = kSimAnyChannel);
 
     SimPresence Presence() const;
     // When the running reboot ends on the clock; -1 when it never does or none is running.
