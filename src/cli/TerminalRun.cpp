@@ -47,9 +47,7 @@ int RunDownload(int argc, char** argv) {
         PrintUsage(stderr);
         return kUsageExitCode;
     }
-    settings.m_link.SetPortPathMapper(MakePortPathMapper(store));
-    const UsbIds usbIds = ReadUsbIds(store);
-    settings.m_link.SetUsbIds(usbIds.nVendorId, usbIds.nProductId);
+    const UsbIds usbIds = ConnectLinkToSettings(settings.m_link, store);
 
     CTerminalView view(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
     CUsbRemovalWatch watch(hidBackend, settings.m_link, usbIds.nVendorId, usbIds.nProductId);

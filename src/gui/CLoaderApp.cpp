@@ -21,9 +21,7 @@ bool CLoaderApp::InitInstance(int nArgc, const char* const* ppArgv) {
             nullptr, QString::fromStdString(UsageTextForTerminal()),
             QString::fromUtf8(kUsageCaption.data(), static_cast<qsizetype>(kUsageCaption.size())));
     }
-    m_settings.m_link.SetPortPathMapper(MakePortPathMapper(store));
-    const UsbIds usbIds = ReadUsbIds(store);
-    m_settings.m_link.SetUsbIds(usbIds.nVendorId, usbIds.nProductId);
+    ConnectLinkToSettings(m_settings.m_link, store);
 
     CWizardOwnerWnd owner;
     m_nWizardResult = owner.RunWizard(m_settings, m_services);

@@ -67,3 +67,10 @@ UsbIds ReadUsbIds(const ISettingsStore& store) {
     return {ReadUsbId(store, "UsbVendorId", kReaderVendorId),
             ReadUsbId(store, "UsbProductId", kReaderProductId)};
 }
+
+UsbIds ConnectLinkToSettings(CReaderLink& link, const ISettingsStore& store) {
+    link.SetPortPathMapper(MakePortPathMapper(store));
+    const UsbIds usbIds = ReadUsbIds(store);
+    link.SetUsbIds(usbIds.nVendorId, usbIds.nProductId);
+    return usbIds;
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app/SettingsStore.h"
+#include "core/link/CReaderLink.h"
 #include "core/transport/PortPaths.h"
 
 struct LoaderSettings;
@@ -32,3 +33,7 @@ struct UsbIds {
 // The reader's USB vendor and product ID: "UsbVendorId" and "UsbProductId" (decimal, 0 to
 // 65535) each override the built-in ID when present and valid.
 UsbIds ReadUsbIds(const ISettingsStore& store);
+
+// Points the reader link at the devices the store names: the COM port mapping and the USB IDs.
+// Returns the USB IDs it set. The store must outlive the link's use of it.
+UsbIds ConnectLinkToSettings(CReaderLink& link, const ISettingsStore& store);
