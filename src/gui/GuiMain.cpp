@@ -59,6 +59,8 @@ int RunWizardApplication(int argc, char** argv, IHidBackend& hidBackend,
     QTranslator translator;
     InstallQtTranslation(*pApplication, translator);
     pApplication->setWindowIcon(ApplicationIcon());
+    // Lets the desktop (Wayland in particular) match the window to pellorin.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pellorin"));
 
     std::unique_ptr<CQSettingsStore> pOwnStore;
     WizardServices wizardServices = services;
