@@ -2,9 +2,9 @@
 // Fuzz target for the firmware header's normalise and parse. The first 14 input bytes are the
 // header characters (zero bytes pad a shorter input), in an exactly-sized heap block so that
 // any access past them is caught. Every field must stay within what its width can hold.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "core/engine/FirmwareHeader.h"
@@ -32,7 +32,7 @@ bool FitsWidth(int nValue, int nWidth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     const auto pChars = std::make_unique<char[]>(kHeaderSize);
-    std::memcpy(pChars.get(), pData, nSize < kHeaderSize ? nSize : kHeaderSize);
+    std::copy_n(pData, nSize < kHeaderSize ? nSize : kHeaderSize, pChars.get());
     const auto& szChars = *reinterpret_cast<const char(*)[kHeaderSize]>(pChars.get());
 
     const FirmwareHeader header = ParseFirmwareHeader(szChars);

@@ -4,6 +4,7 @@
 // so the reader must also stop at the buffer's end. The buffer is an exactly-sized heap block,
 // so any access past it is caught. Both the raw and the repaired text are scanned and compared
 // with the C library's scan of the same format.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -22,22 +23,18 @@ void Require(bool bCondition) {
 }
 
 // Numeric fields start from values that no scan can produce, so an unread field shows.
-ReaderInfo Unread() {
-    ReaderInfo info;
-    info.m_nAppVersion = INT_MIN;
-    info.m_nBootVersion = INT_MIN;
-    info.m_nRadioVersion = INT_MIN;
-    info.m_nSerialNumber = INT64_MIN;
-    info.m_nOemId = INT_MIN;
-    info.m_nFileSystemVersion = INT_MIN;
-    info.m_bPacketMode = true;
-    return info;
-}
+constexpr ReaderInfo kUnread{.m_nAppVersion = INT_MIN,
+                             .m_nBootVersion = INT_MIN,
+                             .m_nRadioVersion = INT_MIN,
+                             .m_nSerialNumber = INT64_MIN,
+                             .m_nOemId = INT_MIN,
+                             .m_nFileSystemVersion = INT_MIN,
+                             .m_bPacketMode = true};
 
 ReaderInfo ReferenceScan(const char (&szText)[kIdentityTextBufferSize]) {
     char szCopy[kIdentityTextBufferSize + 1] = {};
     std::memcpy(szCopy, szText, kIdentityTextBufferSize);
-    ReaderInfo info = Unread();
+    ReaderInfo info = kUnread;
     long long nSerial = info.m_nSerialNumber;
     char cMode = 0;
     char cFamily = 0;
@@ -51,7 +48,7 @@ ReaderInfo ReferenceScan(const char (&szText)[kIdentityTextBufferSize]) {
 }
 
 void ScanAndCompare(const char (&szText)[kIdentityTextBufferSize]) {
-    ReaderInfo info = Unread();
+    ReaderInfo info = kUnread;
     ScanIdentityText(szText, info);
     Require(info == ReferenceScan(szText));
 }
@@ -60,8 +57,8 @@ void ScanAndCompare(const char (&szText)[kIdentityTextBufferSize]) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     const auto pBuffer = std::make_unique<char[]>(kIdentityTextBufferSize);
-    std::memcpy(pBuffer.get(), pData,
-                nSize < kIdentityTextBufferSize ? nSize : kIdentityTextBufferSize);
+    std::copy_n(pData, nSize < kIdentityTextBufferSize ? nSize : kIdentityTextBufferSize,
+                pBuffer.get());
     auto& szText = *reinterpret_cast<char(*)[kIdentityTextBufferSize]>(pBuffer.get());
 
     ScanAndCompare(szText);
