@@ -2,7 +2,10 @@
 #include "gui/pages/CFileDownloadPage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include "gui/GuiResources.h"
 #include "gui/MessageBox.h"
@@ -43,6 +46,26 @@ void CFileDownloadPage::OnInitDialog() {
     m_hIconFailure = QPixmap(QString::fromLatin1(kFailureIconResource));
 }
 
+namespace {
+
+constexpr int kOnScreenWaitMs = 500;
+
+// Connecting blocks this thread for a second or more before the first progress report; let the
+// window reach the screen first, so that it is not an empty frame meanwhile.
+void WaitUntilOnScreen(QWidget& window) {
+    QElapsedTimer timer;
+    timer.start();
+    while (window.isVisible() &&
+           (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) &&
+           timer.elapsed() < kOnScreenWaitMs) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
 void CFileDownloadPage::OnSetActive() {
     m_lstDownloaded->setEnabled(false);
     m_stcStepText->clear();
@@ -63,6 +86,7 @@ void CFileDownloadPage::OnCancel() {
 
 void CFileDownloadPage::OnStartDownload() {
     m_bRunning = true;
+    WaitUntilOnScreen(*window());
     m_job.OnStartDownload();
     m_bRunning = false;
     emit DownloadFinished();
