@@ -86,7 +86,6 @@ void CFileDownloadPage::OnCancel() {
 
 void CFileDownloadPage::OnStartDownload() {
     m_bRunning = true;
-    WaitUntilOnScreen(*window());
     m_job.OnStartDownload();
     m_bRunning = false;
     emit DownloadFinished();
@@ -95,6 +94,7 @@ void CFileDownloadPage::OnStartDownload() {
 void CFileDownloadPage::BeginRun() {
     m_stcResultIcon->clear();
     m_lstDownloaded->setEnabled(true);
+    WaitUntilOnScreen(*window());
     window()->repaint();
 }
 
