@@ -38,7 +38,7 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
             case STEP_SEND:
                 m_nLastPhase = PHASE_NONE;
                 bOk = SendFile(step.link, status, transfer::kWriteTimeoutMs,
-                               transfer::kMinStoringTimeMs, m_strFilePath, m_strFileName, this,
+                               transfer::kBeginReplyWaitMs, m_strFilePath, m_strFileName, this,
                                DownloadProgressCallback, PHASE_SENDING, bAnyKind);
                 break;
             case STEP_BATCH_REBOOT:

@@ -5,11 +5,10 @@
 namespace transfer {
 
 inline constexpr int kWriteTimeoutMs = 40;      // every command
-inline constexpr int kBeginReplyWaitMs = 200;   // reply to '1'
+inline constexpr int kBeginReplyWaitMs = 200;   // reply to '1'; also the shortest storing time
 inline constexpr int kShortReplyWaitMs = 100;   // 'J', 'W', 'Z' and the last install receive
 inline constexpr int kBlockSize = 240;          // file bytes per '2' command
 inline constexpr int kSerialBlockPauseMs = 40;  // after each block on RS-232
-inline constexpr int kMinStoringTimeMs = 200;   // the reply wait that SendFile passes
 inline constexpr int kInstallWaitS = 100;
 inline constexpr int kRebootWaitS = 20;
 inline constexpr int kLongRebootWaitS = 30;
