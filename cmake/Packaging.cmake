@@ -104,6 +104,7 @@ file(WRITE ${pellorin_pkg_out}/layout.sh
      "PELLORIN_USB_PRODUCT_ID='${PELLORIN_USB_PRODUCT_ID}'\n"
      "PELLORIN_APPSTREAM_ID='${PELLORIN_APPSTREAM_ID}'\n"
      "PELLORIN_ICON_SIZES='${PELLORIN_ICON_SIZES}'\n"
+     "PELLORIN_WIZARD_MODULE_DIR='${PELLORIN_WIZARD_MODULE_DIR}'\n"
      "PELLORIN_SOURCE_DIR='${PROJECT_SOURCE_DIR}'\n")
 
 install(FILES ${pellorin_pkg_out}/70-pellorin.rules DESTINATION ${PELLORIN_UDEV_RULES_DIR})
@@ -133,7 +134,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLORIN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends come from the programs' own links (Qt 6 widgets, hidapi-hidraw, libzip, libudev).
+# Depends come from the links of the programs (hidapi-hidraw, libzip, Qt 6 core) and of the
+# wizard module (Qt 6 widgets, libudev), which dpkg-shlibdeps reads as well.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-cjk")

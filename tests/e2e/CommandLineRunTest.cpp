@@ -185,6 +185,37 @@ TEST_F(CommandLineRunTest, PermissionDeniedAddsAHint) {
     EXPECT_NE(run.strErr.find("dialout"), std::string::npos);
 }
 
+// With a display the run goes through the wizard module beside the program; a copy of the
+// program without the module says so in one line and runs in the terminal instead.
+TEST_F(CommandLineRunTest, WithADisplayTheWizardModuleRunsElseTheTerminal) {
+    auto sim = StartSim();
+    const auto data = Pattern(24000, 5);
+    WriteFile(dir / "logo.img", data);
+    auto env = Env();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    const std::vector<std::string> args = {"-f", dir / "logo.img", "-c", "vcom", "-p", "3"};
+
+    const RunResult wizard = RunPellorin(dir.Path(), args, env);
+    EXPECT_EQ(wizard.nExitCode, 0) << wizard.strErr;
+    EXPECT_EQ(ReadAll(dir / "received/logo.img"), data);
+    EXPECT_EQ(wizard.strOut.find("Downloading logo.img..."), std::string::npos) << wizard.strOut;
+    EXPECT_EQ(wizard.strErr.find("cannot load the wizard"), std::string::npos) << wizard.strErr;
+
+    std::filesystem::create_directories(dir / "alone/bin");
+    const std::string strCopy = dir / "alone/bin/pellorin";
+    std::filesystem::copy_file(kPellorin, strCopy);
+    std::filesystem::remove(dir / "received/logo.img");
+    const RunResult terminal = RunPellorin(dir.Path(), args, env, strCopy);
+    EXPECT_EQ(terminal.nExitCode, 0) << terminal.strErr;
+    EXPECT_EQ(ReadAll(dir / "received/logo.img"), data);
+    EXPECT_NE(terminal.strOut.find("Downloading logo.img..."), std::string::npos);
+    EXPECT_EQ(terminal.strErr.rfind("pellorin: cannot load the wizard (", 0), 0u)
+        << terminal.strErr;
+    EXPECT_NE(terminal.strErr.find("libpellorin-wizard.so"), std::string::npos);
+    EXPECT_EQ(std::count(terminal.strErr.begin(), terminal.strErr.end(), '\n'), 1)
+        << terminal.strErr;
+}
+
 TEST_F(CommandLineRunTest, HelpVersionAndUsageErrors) {
     struct Case {
         std::vector<std::string> args;

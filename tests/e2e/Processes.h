@@ -97,12 +97,13 @@ struct RunResult {
     std::string strErr;
 };
 
-// Runs pellorin to its end in strDir.
+// Runs pellorin (or a copy of it elsewhere) to its end in strDir.
 inline RunResult RunPellorin(const std::string& strDir, const std::vector<std::string>& args,
-                             const std::map<std::string, std::string>& env) {
+                             const std::map<std::string, std::string>& env,
+                             const std::string& strProgram = kPellorin) {
     const std::string strOut = strDir + "pellorin.out";
     const std::string strErr = strDir + "pellorin.err";
-    const pid_t pid = Spawn(kPellorin, args, Environment(env), strOut, strErr);
+    const pid_t pid = Spawn(strProgram, args, Environment(env), strOut, strErr);
     RunResult result;
     result.nExitCode = WaitExitCode(pid);
     result.strOut = ReadText(strOut);

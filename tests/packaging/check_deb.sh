@@ -35,9 +35,12 @@ field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
     fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
 [ -n "$(field Description)" ] || fail "no Description"
 
-# Every library that an installed program links directly must come from a package in Depends.
+# Every library that an installed program or the wizard module links directly must come from a
+# package in Depends.
 depends=" $(field Depends | sed 's/([^)]*)//g; s/[,|]/ /g') "
-for program in "$work"/root/usr/bin/*; do
+# shellcheck source=/dev/null
+. "$layout"
+for program in "$work"/root/usr/bin/* "$work/root/usr/$PELLORIN_WIZARD_MODULE_DIR"/*.so; do
     name=$(basename "$program")
     resolved=$(ldd "$program")
     for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do

@@ -4,7 +4,7 @@
 # for every file where the desktop, the icon theme, man and udev look for it.
 # Usage: check_tree.sh PREFIX LAYOUT
 #   LAYOUT: the build's packaging/layout.sh (USB IDs as the compiler reads them, AppStream ID,
-#   icon sizes, source folder)
+#   icon sizes, source folder, wizard module folder)
 set -u
 
 prefix=$1
@@ -15,6 +15,7 @@ product=$(printf '%04x' "$((PELLORIN_USB_PRODUCT_ID))")
 appstream_id=$PELLORIN_APPSTREAM_ID
 icon_sizes=${PELLORIN_ICON_SIZES//;/ }
 source_dir=$PELLORIN_SOURCE_DIR
+module_dir=$PELLORIN_WIZARD_MODULE_DIR
 
 failures=0
 fail() {
@@ -29,6 +30,25 @@ need_file() {
 for program in pellorin pellorin-sim; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program missing or not executable"
 done
+
+# The wizard module, where the program looks for it (its own folder's ../<libdir>/pellorin),
+# exporting its one entry. The program itself must not link the GUI libraries, so a terminal
+# run never loads them.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+module="$prefix/$module_dir/libpellorin-wizard.so"
+if [ -f "$module" ]; then
+    exports=$(nm -D --defined-only "$module" | awk '$2 ~ /^[TWi]$/ { print $3 }')
+    [ "$exports" = pellorin_run_wizard ] ||
+        fail "$module_dir/libpellorin-wizard.so exports '$(echo $exports)', not pellorin_run_wizard"
+    needed "$module" | grep -q '^libQt6Widgets\.' ||
+        fail "$module_dir/libpellorin-wizard.so does not link Qt 6 Widgets"
+else
+    fail "missing $module_dir/libpellorin-wizard.so"
+fi
+if [ -x "$prefix/bin/pellorin" ]; then
+    gui_libs=$(needed "$prefix/bin/pellorin" | grep -E '^lib(Qt6(Gui|Widgets)|udev|X11|xcb)[.-]')
+    [ -z "$gui_libs" ] || fail "bin/pellorin links the GUI libraries: $(echo $gui_libs)"
+fi
 
 # udev reads rules from lib/udev/rules.d (under /usr, or /usr/local for a source install).
 rule="$prefix/lib/udev/rules.d/70-pellorin.rules"

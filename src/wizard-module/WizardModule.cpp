@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#include "wizard-module/WizardModule.h"
+
+#include "core/transport/hidapi/HidapiBackend.h"
+#include "gui/GuiMain.h"
+
+extern "C" __attribute__((visibility("default"))) int pellorin_run_wizard(int argc, char** argv) {
+    CHidapiBackend hid;
+    return RunWizardApplication(argc, argv, hid);
+}
