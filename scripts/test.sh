@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds everything with warnings as errors and runs the whole test suite, then the core tests
+# Builds everything with warnings as errors and runs the whole test suite, then all of it
 # again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,5 +10,5 @@ ctest --preset ci
 
 if [ "${PELLORIN_SKIP_ASAN:-0}" != 1 ]; then
     scripts/setup.sh asan
-    ctest --preset asan --label-exclude gui
+    ctest --preset asan
 fi
