@@ -64,12 +64,7 @@ TEST(DeviceChangeTest, RemovalOnlyMarksTheLinkClosed) {
 
 TEST(DeviceChangeTest, FailedReopenShowsTheReasonThenThatReconnectingFailed) {
     CWizardHarness h;
-    h.ServeOnPty();
-    h.pSettings->m_nSerialPortNum = CWizardHarness::kSerialPort;
-    h.OpenSheet();
-    ASSERT_TRUE(h.ChooseMode(CONNECT_SERIAL));
-    ASSERT_TRUE(h.Next());
-    ASSERT_EQ(h.CurrentId(), IDD_READER_INFO);
+    h.WalkToReaderInfoOverSerial();
     const QString strBefore = h.Subtitle();
     h.pStore->WriteString("Ports/COM2", h.files / "gone");
     h.monitor.Post(DBT_DEVICEARRIVAL);

@@ -255,12 +255,7 @@ TEST(NavigationTest, ReaderPageReportsALinkThatIsNotSetUpAsAMissingReader) {
 
 TEST(NavigationTest, SerialReaderSwitchedOffIsNoticedOnTheFileSelectionPage) {
     CWizardHarness h;
-    h.ServeOnPty();
-    h.pSettings->m_nSerialPortNum = CWizardHarness::kSerialPort;
-    h.OpenSheet();
-    ASSERT_TRUE(h.ChooseMode(CONNECT_SERIAL));
-    ASSERT_TRUE(h.Next());
-    ASSERT_EQ(h.CurrentId(), IDD_READER_INFO);
+    h.WalkToReaderInfoOverSerial();
     // No device notifications on a serial line: the page asks the reader, which is silent,
     // so the link is marked closed, the reopen fails and says why.
     h.reader.EditFaults([](SimFaults& f) { f.m_nSilentNext = kSimEvery; });

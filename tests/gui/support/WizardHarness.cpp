@@ -192,6 +192,17 @@ bool CWizardHarness::ChooseMode(int nMode) {
     return Next();
 }
 
+void CWizardHarness::WalkToReaderInfoOverSerial() {
+    ServeOnPty();
+    pSettings->m_nSerialPortNum = kSerialPort;
+    if (m_pActive == nullptr) {
+        OpenSheet();
+    }
+    if (!ChooseMode(CONNECT_SERIAL) || !Next() || CurrentId() != IDD_READER_INFO) {
+        throw std::runtime_error("the wizard did not reach the reader configuration page");
+    }
+}
+
 void CWizardHarness::WalkToFileSelect() {
     if (m_pActive == nullptr) {
         OpenSheet();

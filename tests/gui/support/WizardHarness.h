@@ -138,6 +138,9 @@ public:
     bool ChooseMode(int nMode);
     // From page 201 over USB to the file selection page.
     void WalkToFileSelect();
+    // Serves the reader on a pseudo-terminal and goes from page 201 over RS-232 (COM
+    // kSerialPort) to the reader configuration page.
+    void WalkToReaderInfoOverSerial();
     // Types a path into the file selection page.
     void TypePath(const std::string& strPath);
     // Waits until the download page's job has finished.
