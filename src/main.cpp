@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/DisplayProbe.h"
+#include "cli/LinuxOptions.h"
 #include "cli/TerminalRun.h"
 #include "wizard-module/WizardModule.h"
 
@@ -66,7 +67,12 @@ WizardEntry LoadWizardEntry(std::string& strError) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!IsInformationRequest(argc, argv) && DisplayReachable()) {
+    LinuxOptions options;
+    std::string strOptionError;
+    if (!ExtractLinuxOptions(argc, argv, options, strOptionError)) {
+        return ReportBadOptions(strOptionError);
+    }
+    if (!IsInformationRequest(argc, argv) && !WantsTerminal(options) && DisplayReachable()) {
         std::string strError;
         if (const WizardEntry pEntry = LoadWizardEntry(strError)) {
             return pEntry(argc, argv);
@@ -74,5 +80,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellorin: cannot load the wizard (%s); running in the terminal.\n",
                      strError.c_str());
     }
-    return RunTerminal(argc, argv);
+    return RunTerminal(argc, argv, options);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/LinuxOptions.h"
 #include "cli/TerminalView.h"
 #include "cli/UsbRemovalWatch.h"
 #include "core/app/CommandLine.h"
@@ -71,7 +72,13 @@ int RunDownload(int argc, char** argv) {
 
 }  // namespace
 
-int RunTerminal(int argc, char** argv) {
+int ReportBadOptions(const std::string& strReason) {
+    std::fprintf(stderr, "pellorin: %s\n", strReason.c_str());
+    PrintUsage(stderr);
+    return kUsageExitCode;
+}
+
+int RunTerminal(int argc, char** argv, const LinuxOptions& /*options*/) {
     if (argc <= 1) {
         std::fprintf(stderr, "%s\n", kNeedsDisplay);
         PrintUsage(stderr);

@@ -3,9 +3,17 @@
 // the outcome, and the exit code.
 #pragma once
 
+#include <string>
+
+struct LinuxOptions;
+
 // Exit code of an invalid command line (the usual code for a usage error).
 inline constexpr int kUsageExitCode = 64;
 
-// The whole terminal run of the process's arguments; returns the process exit code: the final
-// status code of the download, 0 for help and version, kUsageExitCode for a bad command line.
-int RunTerminal(int argc, char** argv);
+// The whole terminal run of the process's arguments (the Linux options already taken out into
+// options); returns the process exit code: the final status code of the download, 0 for help
+// and version, kUsageExitCode for a bad command line.
+int RunTerminal(int argc, char** argv, const LinuxOptions& options);
+
+// A malformed Linux option: "pellorin: REASON" and the usage on stderr; returns kUsageExitCode.
+int ReportBadOptions(const std::string& strReason);
