@@ -11,11 +11,13 @@
 #include "core/base/ReaderStatus.h"
 #include "core/engine/DownloadPlan.h"
 #include "core/engine/DownloadView.h"
+#include "core/engine/RunFolder.h"
 
 class CDownloadJob {
 public:
-    // strTempFolder: the private per-user folder that holds the package folder "plr/" (see
-    // DefaultTempFolder); it ends in '/'. Empty means there is none.
+    // strTempFolder: the private per-user folder (see DefaultTempFolder); it ends in '/'. Empty
+    // means there is none. Packages are expanded into a folder of this job's own below its "plr/",
+    // made at the first package and removed with the job.
     CDownloadJob(LoaderSettings& settings, IDownloadView& view, std::string strTempFolder);
 
     // The whole run: connect (command line), classify or expand, download, show the outcome.
@@ -40,6 +42,10 @@ public:
     // Phase text on a phase change, both bars, then the view's event pump.
     void ShowProgress(int nPercent, int nPhase);
 
+    // The folder that packages are expanded into ("…/plr/run-XXXXXX/package/"); empty before the
+    // job's first package.
+    std::string PackageFolder() const;
+
     // The status the last run ended with (its code is the exit code of a command-line run).
     const ReaderStatus& FinalStatus() const { return m_finalStatus; }
 
@@ -60,6 +66,7 @@ private:
     LoaderSettings& m_settings;
     IDownloadView& m_view;
     std::string m_strTempFolder;
+    CRunFolder m_runFolder;
     ReaderStatus m_finalStatus;
 };
 

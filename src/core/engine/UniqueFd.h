@@ -13,6 +13,14 @@ public:
     ~UniqueFd() { Reset(); }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            Reset(other.m_fd);
+            other.m_fd = -1;
+        }
+        return *this;
+    }
 
     int Get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }

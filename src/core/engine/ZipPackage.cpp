@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr char kPackageFolderName[] = "plr/";
+constexpr char kRunFoldersName[] = "plr/";
+constexpr char kPackageFolderName[] = "package/";
 constexpr char kFirstFamilyFolder[] = "vt2/";
 constexpr char kSecondFamilyFolder[] = "vt3/";
 constexpr char kOrderFileName[] = "order.txt";
@@ -50,6 +51,10 @@ std::string OrderLinePath(const std::string& strFolder, const std::string& strLi
 
 }  // namespace
 
+std::string CDownloadJob::PackageFolder() const {
+    return m_runFolder.IsHeld() ? m_runFolder.Path() + kPackageFolderName : std::string();
+}
+
 bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
     m_bLongRebootWait = StartsWithNoCase(m_settings.m_strFileName, "M771051");
 
@@ -57,7 +62,15 @@ bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
         status.m_nCode = RS_TEMP_DIR_UNAVAILABLE;
         return false;
     }
-    const std::string strPackage = WithSlash(m_strTempFolder) + kPackageFolderName;
+    if (!m_runFolder.IsHeld()) {
+        const int nCode = m_runFolder.Create(WithSlash(m_strTempFolder) + kRunFoldersName);
+        if (nCode != RS_OK) {
+            status.m_nCode = nCode;
+            return false;
+        }
+    }
+    // The package folder lives in the job's own folder, so runs at the same time never share it.
+    const std::string strPackage = PackageFolder();
     const std::string strFirst = strPackage + kFirstFamilyFolder;
     const std::string strSecond = strPackage + kSecondFamilyFolder;
     if (!FitsPathLimit(strFirst) || !FitsPathLimit(strSecond)) {

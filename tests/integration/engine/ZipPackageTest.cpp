@@ -25,8 +25,9 @@ TEST_F(ZipPackageTest, TopLevelFilesGoInNameOrderAndTheOutcomeNamesThePackage) {
     EXPECT_EQ(job.m_nStepCount, 4);
     EXPECT_EQ(view.downloaded, (std::vector<std::string>{"a.img", "b.img"}));
     EXPECT_EQ(view.strResult, "The .zip file was successfully downloaded.");
-    // The package folder stays behind until the next package.
-    EXPECT_TRUE(fs::exists(cache / "pellorin/plr/a.img"));
+    // The package folder is the job's own, and stays behind until the next package.
+    EXPECT_EQ(job.PackageFolder().rfind(cache / "pellorin/plr/run-", 0), 0u);
+    EXPECT_TRUE(fs::exists(job.PackageFolder() + "a.img"));
 }
 
 TEST_F(ZipPackageTest, TheReadersModelFolderIsLiftedUpAndTheOtherNeverSent) {
@@ -192,8 +193,7 @@ TEST_F(ZipPackageTest, AForeignSubfolderFailsTheNextPackage) {
     reader.ClearRecords();
     EXPECT_EQ(Run(), RS_BAD_ZIP_SUBFOLDER);
     EXPECT_EQ(FileNames(), std::vector<std::string>{});
-    const std::string strFolder = cache / "pellorin/plr/";
-    EXPECT_EQ(job.FinalStatus().m_szText, strFolder);
+    EXPECT_EQ(job.FinalStatus().m_szText, job.PackageFolder());
     EXPECT_NE(FormatFinalMessage(job.FinalStatus()).find("retry the .zip file download:"),
               std::string::npos);
 }
@@ -216,7 +216,7 @@ TEST_F(ZipPackageTest, UnsafeOrBrokenArchivesAreRefusedWithNothingSent) {
         EXPECT_EQ(Run(), RS_UNZIP_FAILED) << strLabel;
         EXPECT_EQ(LettersAfterConnect(), "") << strLabel;
         EXPECT_FALSE(fs::exists(strOutside)) << strLabel;
-        EXPECT_FALSE(fs::is_symlink(cache / "pellorin/plr/link.img")) << strLabel;
+        EXPECT_FALSE(fs::is_symlink(job.PackageFolder() + "link.img")) << strLabel;
     }
 
     // Corrupt bytes: a member's data changed after the archive was written.
@@ -244,6 +244,43 @@ TEST_F(ZipPackageTest, PathsHoldingZipAreTakenForPackages) {
 }
 
 class ZipTempFolderTest : public EngineTest {};
+
+TEST_F(ZipTempFolderTest, TheJobsFolderGoesWithTheJobAfterSuccessFailureOrCancel) {
+    struct Case {
+        std::string strLabel;
+        std::string strMember;
+        std::vector<std::uint8_t> member;
+        bool bCancel;
+        int nCode;
+    };
+    const std::vector<Case> cases = {
+        {"success", "a.img", Bytes("plain"), false, RS_OK},
+        {"failure", "a.dl", Firmware(".dl", "20150000050016"), false, RS_VERSION_TOO_LOW},
+        {"cancel", "a.img", Pattern(5000), true, RS_CANCELLED},
+    };
+    for (const Case& c : cases) {
+        auto zip = Package("pack.zip");
+        zip->Add(c.strMember, c.member);
+        zip->Write();
+        std::string strFolder;
+        {
+            RecordingView ownView;
+            CDownloadJob ownJob(settings, ownView, cache / "pellorin/");
+            ownView.onPump = [&] {
+                if (c.bCancel) {
+                    ownJob.Cancel();
+                }
+            };
+            ownJob.OnStartDownload();
+            EXPECT_EQ(ownJob.FinalStatus().m_nCode, c.nCode) << c.strLabel;
+            strFolder = ownJob.PackageFolder();
+            EXPECT_TRUE(fs::exists(strFolder + c.strMember)) << c.strLabel;
+            settings.m_link.Close(false);
+        }
+        EXPECT_FALSE(fs::exists(strFolder)) << c.strLabel;
+        EXPECT_TRUE(fs::is_empty(cache / "pellorin/plr")) << c.strLabel;
+    }
+}
 
 TEST_F(ZipTempFolderTest, TemporaryFolderMustBeOursAndNoLink) {
     auto zip = Package("pack.zip");
