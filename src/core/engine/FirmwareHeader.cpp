@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/engine/FileKinds.h"
 #include "core/engine/RegularFile.h"
 
 namespace {
@@ -15,8 +16,11 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool Contains(const std::string& strPath, const char* pszText) {
-    return strPath.find(pszText) != std::string::npos;
+// The extension of the path's last part: folders never decide the kind.
+std::string_view ExtensionOfPath(const std::string& strPath) {
+    const std::string_view path = strPath;
+    const auto nSlash = path.rfind('/');
+    return FileExtension(nSlash == std::string_view::npos ? path : path.substr(nSlash + 1));
 }
 
 }  // namespace
@@ -41,8 +45,9 @@ FirmwareHeader ParseFirmwareHeader(const char (&szChars)[14]) {
 }
 
 bool ReadFirmwareHeader(ReaderStatus& status, const std::string& strPath, FirmwareHeader& header) {
-    const bool bFront = Contains(strPath, ".dl") || Contains(strPath, ".bdl");
-    if (!bFront && !Contains(strPath, ".adl") && !Contains(strPath, ".mdl")) {
+    const std::string_view strExtension = ExtensionOfPath(strPath);
+    const bool bFront = strExtension == ".dl" || strExtension == ".bdl";
+    if (!bFront && strExtension != ".adl" && strExtension != ".mdl") {
         status.m_nCode = RS_UNSUPPORTED_FILE_TYPE;
         return false;
     }

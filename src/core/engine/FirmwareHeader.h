@@ -13,8 +13,9 @@ struct FirmwareHeader {
     int m_nFileSystemVersion = 0;
 };
 
-// Reads the header of the firmware file at strPath: from byte 20 when the path holds ".dl" or
-// ".bdl", else from the last 14 bytes. Fields that the digit parse cannot reach read as 0.
+// Reads the header of the firmware file at strPath: from byte 20 when the file's own name ends in
+// ".dl" or ".bdl", from the last 14 bytes for ".adl" and ".mdl". Fields that the digit parse cannot
+// reach read as 0.
 bool ReadFirmwareHeader(ReaderStatus& status, const std::string& strPath, FirmwareHeader& header);
 
 // Normalises and parses the 14 header characters (exposed for tests).

@@ -91,15 +91,25 @@ TEST(FirmwareHeaderRead, PositionSizeAndOpenFailures) {
     EXPECT_FALSE(ReadFirmwareHeader(folder, dir / "folder.dl", header));
     EXPECT_EQ(folder.m_nCode, RS_FILE_OPEN_FAILED);
 
-    // A ".adl" in a folder whose name holds ".dl" is read from byte 20: the position test
-    // searches the whole path.
+    // The position follows the file's own extension, whatever its folders are called.
     auto data = Firmware(".adl", "20300100051234");
     for (std::size_t i = 0; i < 14; ++i) {
         data[20 + i] = static_cast<std::uint8_t>("20400100051234"[i]);
     }
-    WriteFile(dir / "x.dl.d/app.adl", data);
-    EXPECT_TRUE(ReadFirmwareHeader(status, dir / "x.dl.d/app.adl", header));
-    EXPECT_EQ(header.m_nVersion, 2040);
+    const std::vector<std::pair<std::string, int>> positions = {
+        {"a.dlamini/app.adl", 2030}, {"fw.dl.d/app.mdl", 2030}, {"x.bdl/app.adl", 2030},
+        {"x.adl/app.dl", 2040},      {"y.mdl/app.bdl", 2040},   {"plain/app.dl", 2040},
+    };
+    for (const auto& [strPath, nVersion] : positions) {
+        WriteFile(dir / strPath, data);
+        ReaderStatus s;
+        EXPECT_TRUE(ReadFirmwareHeader(s, dir / strPath, header)) << strPath;
+        EXPECT_EQ(header.m_nVersion, nVersion) << strPath;
+    }
+    ReaderStatus notFirmware;
+    WriteFile(dir / "fw.dl/readme.txt", data);
+    EXPECT_FALSE(ReadFirmwareHeader(notFirmware, dir / "fw.dl/readme.txt", header));
+    EXPECT_EQ(notFirmware.m_nCode, RS_UNSUPPORTED_FILE_TYPE);
 }
 
 class NullView : public IDownloadView {
