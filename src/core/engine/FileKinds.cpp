@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/FileKinds.h"
 
+#include <algorithm>
 #include <cctype>
+
+namespace {
+
+int FoldCase(char c) {
+    return std::tolower(static_cast<unsigned char>(c));
+}
+
+}  // namespace
 
 std::string_view FileExtension(std::string_view strName) {
     const auto nDot = strName.rfind('.');
@@ -16,13 +25,25 @@ bool StartsWithNoCase(std::string_view strName, std::string_view strPrefix) {
         return false;
     }
     for (std::size_t i = 0; i < strPrefix.size(); ++i) {
-        const auto a = static_cast<unsigned char>(strName[i]);
-        const auto b = static_cast<unsigned char>(strPrefix[i]);
-        if (std::tolower(a) != std::tolower(b)) {
+        if (FoldCase(strName[i]) != FoldCase(strPrefix[i])) {
             return false;
         }
     }
     return true;
+}
+
+bool EqualsNoCase(std::string_view strA, std::string_view strB) {
+    return strA.size() == strB.size() && StartsWithNoCase(strA, strB);
+}
+
+bool LessNoCase(std::string_view strA, std::string_view strB) {
+    const bool bFoldedLess =
+        std::lexicographical_compare(strA.begin(), strA.end(), strB.begin(), strB.end(),
+                                     [](char a, char b) { return FoldCase(a) < FoldCase(b); });
+    if (bFoldedLess || !EqualsNoCase(strA, strB)) {
+        return bFoldedLess;
+    }
+    return strA < strB;
 }
 
 bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix) {

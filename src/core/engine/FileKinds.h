@@ -12,5 +12,13 @@ std::string_view FileExtension(std::string_view strName);
 // plan are told apart by the first seven characters of a name this way.
 bool StartsWithNoCase(std::string_view strName, std::string_view strPrefix);
 
+// Whether the two names are equal, ignoring ASCII case (names in packages made on systems whose
+// file names ignore case).
+bool EqualsNoCase(std::string_view strA, std::string_view strB);
+
+// Whether strA sorts before strB with ASCII case folded; names equal that way sort by their
+// bytes, so the order is total.
+bool LessNoCase(std::string_view strA, std::string_view strB);
+
 // Whether strName ends with strSuffix, ignoring ASCII case.
 bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/PackageFolder.h"
+#include "core/engine/FileKinds.h"
 #include "core/engine/UniqueFd.h"
 
 #include <dirent.h>
@@ -10,14 +11,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kPrivateFileMode = 0600;
 
-// Entries of an open folder that are regular files (no links, folders or devices).
-std::vector<std::string> RegularFilesIn(int dirFd) {
+// Entries of an open folder that are regular files (no links, folders or devices), or with
+// bFolders its subfolders (no links), in directory order.
+std::vector<std::string> EntriesIn(int dirFd, bool bFolders) {
     std::vector<std::string> names;
     const int fd = ::dup(dirFd);
     if (fd < 0) {
@@ -30,14 +33,29 @@ std::vector<std::string> RegularFilesIn(int dirFd) {
     }
     while (const dirent* pEntry = ::readdir(pDir)) {
         struct stat st {};
-        if (::fstatat(dirFd, pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode)) {
-            names.emplace_back(pEntry->d_name);
+        const std::string_view strName = pEntry->d_name;
+        if (strName != "." && strName != ".." &&
+            ::fstatat(dirFd, pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (bFolders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
+            names.emplace_back(strName);
         }
     }
     ::closedir(pDir);
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
     return names;
+}
+
+std::vector<std::string> RegularFilesIn(int dirFd) {
+    return EntriesIn(dirFd, false);
+}
+
+std::vector<std::string> ListEntries(const std::string& strFolder, bool bFolders) {
+    UniqueFd dir(OpenFolderNoFollow(strFolder));
+    if (!dir) {
+        return {};
+    }
+    return EntriesIn(dir.Get(), bFolders);
 }
 
 bool CopyFileAt(int srcDirFd, int dstDirFd, const std::string& strName) {
@@ -134,17 +152,27 @@ void CopyFolderFiles(const std::string& strDestination, const std::string& strSo
 }
 
 std::vector<std::string> ListFolderFiles(const std::string& strFolder) {
-    UniqueFd dir(OpenFolderNoFollow(strFolder));
-    if (!dir) {
-        return {};
-    }
-    return RegularFilesIn(dir.Get());
+    return ListEntries(strFolder, false);
 }
 
-bool HasFile(const std::string& strFolder, const std::string& strName) {
-    struct stat st {};
-    const std::string strPath = strFolder + strName;
-    return FitsPathLimit(strPath) && ::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+std::vector<std::string> ListSubfoldersNamed(const std::string& strFolder,
+                                             std::string_view strName) {
+    std::vector<std::string> found;
+    for (std::string& strEntry : ListEntries(strFolder, true)) {
+        if (EqualsNoCase(strEntry, strName)) {
+            found.push_back(std::move(strEntry));
+        }
+    }
+    return found;
+}
+
+std::string FindFileNamed(const std::string& strFolder, std::string_view strName) {
+    for (std::string& strEntry : ListFolderFiles(strFolder)) {
+        if (EqualsNoCase(strEntry, strName)) {
+            return std::move(strEntry);
+        }
+    }
+    return {};
 }
 
 bool SplitPackagePath(const std::string& strPath, std::vector<std::string>& parts) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The folder's path with '/' appended (empty stays empty).
@@ -30,12 +31,18 @@ void DeleteFolderFiles(const std::string& strFolder);
 // Copies the source folder's files into the destination, overwriting files of the same name.
 void CopyFolderFiles(const std::string& strDestination, const std::string& strSource);
 
-// The names of the folder's regular files, sorted by name (the order the package's files are
-// counted and sent in).
+// The names of the folder's regular files, sorted by name with ASCII case folded, as a file
+// manager lists them (the order the package's files are counted and sent in).
 std::vector<std::string> ListFolderFiles(const std::string& strFolder);
 
-// Whether strFolder holds a regular file of that name.
-bool HasFile(const std::string& strFolder, const std::string& strName);
+// The folder's subfolders (not links) whose names equal strName ignoring ASCII case, in the
+// order of ListFolderFiles.
+std::vector<std::string> ListSubfoldersNamed(const std::string& strFolder,
+                                             std::string_view strName);
+
+// The first regular file of the folder whose name equals strName ignoring ASCII case; empty
+// when there is none.
+std::string FindFileNamed(const std::string& strFolder, std::string_view strName);
 
 // A path inside a package, as written in an archive or an order file: relative, without ".."
 // after splitting on '/' and '\'. Returns the parts; false for a path that leaves the folder.

@@ -17,8 +17,9 @@ namespace {
 
 constexpr char kRunFoldersName[] = "plr/";
 constexpr char kPackageFolderName[] = "package/";
-constexpr char kFirstFamilyFolder[] = "vt2/";
-constexpr char kSecondFamilyFolder[] = "vt3/";
+// Folder and file names of a package match without regard to ASCII case.
+constexpr char kFirstFamilyFolder[] = "vt2";
+constexpr char kSecondFamilyFolder[] = "vt3";
 constexpr char kOrderFileName[] = "order.txt";
 
 void SetText(ReaderStatus& status, const std::string& strText) {
@@ -71,14 +72,15 @@ bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
     }
     // The package folder lives in the job's own folder, so runs at the same time never share it.
     const std::string strPackage = PackageFolder();
-    const std::string strFirst = strPackage + kFirstFamilyFolder;
-    const std::string strSecond = strPackage + kSecondFamilyFolder;
-    if (!FitsPathLimit(strFirst) || !FitsPathLimit(strSecond)) {
+    if (!FitsPathLimit(strPackage + kFirstFamilyFolder + "/")) {
         status.m_nCode = RS_TEMP_DIR_UNAVAILABLE;
         return false;
     }
-    DeleteFolderFiles(strFirst);
-    DeleteFolderFiles(strSecond);
+    for (const char* pszModel : {kFirstFamilyFolder, kSecondFamilyFolder}) {
+        for (const std::string& strName : ListSubfoldersNamed(strPackage, pszModel)) {
+            DeleteFolderFiles(strPackage + strName + "/");
+        }
+    }
     DeleteFolderFiles(strPackage);
     if (::mkdir(strPackage.c_str(), 0700) != 0) {
         status.m_nCode = RS_BAD_ZIP_SUBFOLDER;
@@ -89,7 +91,11 @@ bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
         status.m_nCode = RS_UNZIP_FAILED;
         return false;
     }
-    CopyFolderFiles(strPackage, m_settings.m_readerInfo.m_bSecondFamily ? strSecond : strFirst);
+    const char* pszModel =
+        m_settings.m_readerInfo.m_bSecondFamily ? kSecondFamilyFolder : kFirstFamilyFolder;
+    for (const std::string& strName : ListSubfoldersNamed(strPackage, pszModel)) {
+        CopyFolderFiles(strPackage, strPackage + strName + "/");
+    }
 
     int nTotal = 0;
     if (!CountPlanSteps(status, strPackage, nTotal)) {
@@ -97,8 +103,12 @@ bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
     }
     m_nStepCount = nTotal;
 
-    if (HasFile(strPackage, kOrderFileName)) {
-        m_nStepCount -= 1;
+    const std::string strOrderFile = FindFileNamed(strPackage, kOrderFileName);
+    if (!strOrderFile.empty()) {
+        // The order file was counted like any file but is never sent: take its steps off again.
+        int nOrderSteps = 0;
+        ClassifyFile(status, strPackage + strOrderFile, strOrderFile, &nOrderSteps, nullptr);
+        m_nStepCount -= nOrderSteps;
         return DownloadByOrderFile(status, strPackage);
     }
     if (StartsWithNoCase(m_settings.m_strFileName, "M771062")) {
@@ -130,7 +140,11 @@ bool CDownloadJob::DownloadFolderFiles(ReaderStatus& status, const std::string& 
 }
 
 bool CDownloadJob::DownloadByOrderFile(ReaderStatus& status, const std::string& strFolder) {
-    std::ifstream file(strFolder + kOrderFileName);
+    const std::string strOrderFile = FindFileNamed(strFolder, kOrderFileName);
+    std::ifstream file;
+    if (!strOrderFile.empty()) {
+        file.open(strFolder + strOrderFile);
+    }
     if (!file) {
         return true;
     }

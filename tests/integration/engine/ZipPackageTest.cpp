@@ -70,14 +70,59 @@ TEST_F(ZipPackageTest, OrderFileChoosesAndOrdersTheFiles) {
     zip->Add("order.txt", "b.img\r\na.img\nsub\\d.img\n");
     zip->Write();
     EXPECT_EQ(Run(), RS_OK);
-    // c.img is not listed, so not sent, but it counts: 4 files of 2 steps, less 1.
+    // c.img is not listed, so not sent, but it counts: 3 top-level files of 2 steps (the order
+    // file itself is taken off again; a subfolder's file is not counted).
     EXPECT_EQ(FileNames(), (std::vector<std::string>{"b.img", "a.img", "sub\\d.img"}));
     EXPECT_EQ(reader.File("sub\\d.img")->m_data, Bytes("d"));
-    EXPECT_EQ(job.m_nStepCount, 7);
+    EXPECT_EQ(job.m_nStepCount, 6);
 }
 
-TEST_F(ZipPackageTest, StepCountsOfTwoPlainFiles) {
+TEST_F(ZipPackageTest, NamesFromOtherSystemsMatchWithoutRegardToCase) {
+    struct Case {
+        std::string strLabel;
+        char cFamily;
+        std::vector<std::pair<std::string, std::string>> members;
+        std::vector<std::pair<std::string, std::string>> sent;  // name and contents, in order
+    };
+    const std::vector<Case> cases = {
+        {"upper-case order file",
+         'C',
+         {{"a.img", "a"}, {"b.img", "b"}, {"c.img", "c"}, {"ORDER.TXT", "b.img\na.img\n"}},
+         {{"b.img", "b"}, {"a.img", "a"}}},
+        {"upper-case second family folder",
+         'D',
+         {{"app.img", "top"}, {"VT3/app.img", "third"}, {"Vt2/app.img", "second"}},
+         {{"app.img", "third"}}},
+        {"mixed-case first family folder",
+         'C',
+         {{"app.img", "top"}, {"VT3/app.img", "third"}, {"Vt2/app.img", "second"}},
+         {{"app.img", "second"}}},
+        // Directory order ignores case, as a file manager lists the files.
+        {"case-folded order",
+         'C',
+         {{"B.img", "B"}, {"a.img", "a"}, {"C.img", "C"}, {"A.img", "A"}},
+         {{"A.img", "A"}, {"a.img", "a"}, {"B.img", "B"}, {"C.img", "C"}}},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        reader.Configure([&c](SimReaderConfig& cfg) { cfg.m_identity.m_cFamily = c.cFamily; });
+        auto zip = Package("pack.zip");
+        for (const auto& [strName, strData] : c.members) {
+            zip->Add(strName, strData);
+        }
+        zip->Write();
+        EXPECT_EQ(Run(), RS_OK) << c.strLabel;
+        std::vector<std::pair<std::string, std::string>> sent;
+        for (const SimFileRecord& f : reader.Files()) {
+            sent.emplace_back(f.m_strName, std::string(f.m_data.begin(), f.m_data.end()));
+        }
+        EXPECT_EQ(sent, c.sent) << c.strLabel;
+    }
+}
+
+TEST_F(ZipPackageTest, StepCountsOfTwoPlainFilesAndTheOverallBarEndsFull) {
     for (const bool bOrder : {false, true}) {
+        view.overall.clear();
         auto zip = Package("pack.zip");
         zip->Add("a.img", "a");
         zip->Add("b.img", "b");
@@ -86,8 +131,9 @@ TEST_F(ZipPackageTest, StepCountsOfTwoPlainFiles) {
         }
         zip->Write();
         EXPECT_EQ(Run(), RS_OK);
-        EXPECT_EQ(job.m_nStepCount, bOrder ? 5 : 4);
-        EXPECT_EQ(job.m_nStepsDone, 4);
+        EXPECT_EQ(job.m_nStepCount, 4) << bOrder;
+        EXPECT_EQ(job.m_nStepsDone, 4) << bOrder;
+        EXPECT_EQ(view.overall.back(), 100) << bOrder;
     }
 }
 
