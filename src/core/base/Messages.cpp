@@ -83,6 +83,16 @@ void FormatUnsupportedCommand(const ReaderStatus& status, char* pBuffer, std::si
     }
 }
 
+// The message of code 15 followed by the response text, which names the batch line that was
+// refused (empty for other causes).
+void FormatBadBufferSize(const ReaderStatus& status, char* pBuffer, std::size_t nSize) {
+    const std::size_t nLength = LoadText(StatusMessageText(status.m_nCode), pBuffer, nSize);
+    const std::string_view text = ResponseText(status);
+    if (!text.empty() && nLength + text.size() < nSize) {
+        AppendToBuffer(pBuffer, nSize, nLength, text);
+    }
+}
+
 void FormatBadZipSubfolder(const ReaderStatus& status, char* pBuffer, std::size_t nSize) {
     const std::size_t nLength = LoadText(73, pBuffer, nSize);
     const std::string_view folder = ResponseText(status);
@@ -141,6 +151,9 @@ void FormatStatusMessage(const ReaderStatus& status, char* pBuffer, std::size_t 
             break;
         case RS_UNSUPPORTED_COMMAND:
             FormatUnsupportedCommand(status, pBuffer, nSize);
+            break;
+        case RS_BAD_BUFFER_SIZE:
+            FormatBadBufferSize(status, pBuffer, nSize);
             break;
         default:
             LoadText(StatusMessageText(status.m_nCode), pBuffer, nSize);

@@ -75,6 +75,14 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
         status.m_nCode = RS_BAD_FILE_SIZE;
         return false;
     }
+    // The end command carries the name and its zero byte: refuse a name that cannot go out
+    // before any of the file does.
+    const bool bEndWithName = nEndCommand == '5' && bSendName;
+    if (bEndWithName && strName.size() + 1 > static_cast<std::size_t>(link.MaxPayloadLength())) {
+        status.m_nCode = RS_BAD_BUFFER_SIZE;
+        status.m_szText[0] = '\0';
+        return false;
+    }
 
     char szText[ReaderStatus::kTextSize] = {};
     int nTextLength = ReaderStatus::kTextSize;
@@ -108,7 +116,7 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
     }
 
     bool bEnded = false;
-    if (nEndCommand == '5' && bSendName) {
+    if (bEndWithName) {
         std::vector<std::uint8_t> payload(strName.begin(), strName.end());
         payload.push_back(0);
         bEnded = link.SendCommand(status, nWriteTimeoutMs, nEndCommand, payload.data(),

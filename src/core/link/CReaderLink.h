@@ -41,6 +41,8 @@ public:
     int ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
 
     // Command exchange.
+    // The largest payload SendCommand takes in the send form now in use.
+    int MaxPayloadLength() const;
     bool SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::uint8_t nCommand,
                      const std::uint8_t* pPayload, int nLength);
     bool ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpectedType, char* pText,
@@ -72,6 +74,8 @@ public:
 private:
     // Points the serial port at the mode's device path and opens it at the given bit rate.
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
+    // Whether commands go out in raw form (a USB reader that does not take packets).
+    bool SendsRaw() const;
 
     IClock& m_clock;
     HidInputReportStore m_hidStore;

@@ -55,6 +55,15 @@ int JudgeReply(ReplyReceiver& receiver, const std::uint8_t (&block)[kReadBlockSi
 
 }  // namespace
 
+bool CReaderLink::SendsRaw() const {
+    return m_nMode == CONNECT_USB && !m_readerInfo.m_bPacketMode &&
+           !(m_readerInfo.m_bAppMode && m_readerInfo.m_nAppVersion >= kPacketFormAppVersion);
+}
+
+int CReaderLink::MaxPayloadLength() const {
+    return static_cast<int>(SendsRaw() ? wire::kMaxRawPayload : wire::kMaxPacketPayload);
+}
+
 bool CReaderLink::SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::uint8_t nCommand,
                               const std::uint8_t* pPayload, int nLength) {
     status.m_nCode = RS_OK;
@@ -63,10 +72,8 @@ bool CReaderLink::SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::ui
         return false;
     }
 
-    const bool bRaw =
-        m_nMode == CONNECT_USB && !m_readerInfo.m_bPacketMode &&
-        !(m_readerInfo.m_bAppMode && m_readerInfo.m_nAppVersion >= kPacketFormAppVersion);
-    const int nMaxPayload = static_cast<int>(bRaw ? wire::kMaxRawPayload : wire::kMaxPacketPayload);
+    const bool bRaw = SendsRaw();
+    const int nMaxPayload = MaxPayloadLength();
     // A payload that the send buffer cannot hold is refused whole rather than cut.
     if (nLength < 0 || nLength > nMaxPayload || (nLength > 0 && pPayload == nullptr)) {
         status.m_nCode = RS_BAD_BUFFER_SIZE;

@@ -112,9 +112,11 @@ TEST_F(BatchRun, RefusalsStopTheBatch) {
          "W"},
         {";only\n; comments\n", RS_DOWNLOAD_FAILED, "Unable to download the file.", ""},
         {"", RS_DOWNLOAD_FAILED, "Unable to download the file.", ""},
-        // Data beyond the packet form's 247 bytes: the line is refused, nothing of it is sent.
+        // Data beyond the packet form's 247 bytes: the line is refused, nothing of it is sent,
+        // and the message names the line.
         {"W\nP" + std::string(248, 'A') + "\nJ\n", RS_BAD_BUFFER_SIZE,
-         "The data buffer size is invalid.", "W"},
+         "The data buffer size is invalid.\nThe following line in the .vtb file is invalid: 2",
+         "W"},
     };
     for (const Case& c : cases) {
         reader.ClearRecords();

@@ -92,6 +92,34 @@ TEST_F(SingleFileTest, RefusedFilesSendNothing) {
     EXPECT_TRUE(view.failureMessages.empty());  // a command-line run shows no message box
 }
 
+// The end command carries the name and a zero byte: a name too long for the send form is
+// refused before the transfer starts, not after the whole file went out.
+TEST_F(SingleFileTest, ANameTooLongForTheEndCommandIsRefusedBeforeAnything) {
+    struct Case {
+        bool bRaw;
+        std::size_t nNameBytes;
+        int nCode;
+    };
+    const std::vector<Case> cases = {
+        {false, 246, RS_OK},
+        {false, 247, RS_BAD_BUFFER_SIZE},
+        {true, 253, RS_OK},
+        {true, 254, RS_BAD_BUFFER_SIZE},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        reader.Configure([&c](SimReaderConfig& cfg) {
+            cfg.m_bAnswerProbe = !c.bRaw;
+            cfg.m_replyForm = c.bRaw ? SimReplyForm::Unframed : SimReplyForm::Packet1;
+        });
+        const std::string strName = std::string(c.nNameBytes - 4, 'n') + ".img";
+        UseFile(strName, Pattern(5000));
+        EXPECT_EQ(Run(), c.nCode) << c.nNameBytes;
+        const std::string strLetters = reader.CommandLetters();
+        EXPECT_EQ(strLetters.find('1') != std::string::npos, c.nCode == RS_OK) << c.nNameBytes;
+    }
+}
+
 TEST_F(SingleFileTest, FirmwareChecksRefuseBeforeAnythingIsSent) {
     struct Case {
         std::string strName;
