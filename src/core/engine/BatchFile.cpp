@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The batch-file executor: every command line goes to the reader and must be acknowledged; a
 // 'Z' line asks for a reboot after the batch.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
 #include "core/engine/BatchDecoder.h"
 #include "core/engine/FileTransfer.h"
+#include "core/engine/RegularFile.h"
 #include "core/engine/TransferTimes.h"
 
 namespace {
@@ -34,7 +37,12 @@ bool QualifiesAsRebootArgument(std::uint8_t nByte) {
 
 bool RunBatchFile(CReaderLink& link, ReaderStatus& status, const std::string& strPath,
                   void* pContext, ProgressCallback fnCallback, int nPhase) {
-    FilePtr file(std::fopen(strPath.c_str(), "rb"));
+    // Only a regular file: a pipe or a device such as /dev/zero would never end.
+    const int fd = OpenRegularFile(strPath);
+    FilePtr file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+    if (fd >= 0 && !file) {
+        ::close(fd);
+    }
     if (!file) {
         status.m_nCode = RS_FILE_OPEN_FAILED;
         return false;

@@ -15,22 +15,31 @@ RegularFile::~RegularFile() {
     }
 }
 
-bool RegularFile::Open(const std::string& strPath) {
-    if (m_fd >= 0 || strPath.empty()) {
-        return false;
+int OpenRegularFile(const std::string& strPath, long long* pnSize) {
+    if (strPath.empty()) {
+        return -1;
     }
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        return false;
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        return -1;
+    }
+    if (pnSize != nullptr) {
+        *pnSize = static_cast<long long>(st.st_size);
+    }
+    return fd;
+}
+
+bool RegularFile::Open(const std::string& strPath) {
+    if (m_fd >= 0) {
         return false;
     }
-    m_fd = fd;
-    m_nSize = static_cast<long long>(st.st_size);
-    return true;
+    m_fd = OpenRegularFile(strPath, &m_nSize);
+    return m_fd >= 0;
 }
 
 long long RegularFile::Read(void* pBuffer, std::size_t nCount) {

@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+// Opens strPath for raw reading when it is a regular file and returns the descriptor, else -1.
+// Opening never waits for a pipe's writer. pnSize, when given, receives the file's size.
+int OpenRegularFile(const std::string& strPath, long long* pnSize = nullptr);
+
 class RegularFile {
 public:
     RegularFile() = default;

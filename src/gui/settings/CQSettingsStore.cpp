@@ -1,14 +1,42 @@
 // SPDX-License-Identifier: MIT
 #include "gui/settings/CQSettingsStore.h"
 
-#include <QVariant>
+#include <sys/stat.h>
 
-CQSettingsStore::CQSettingsStore()
-    : m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-                 QStringLiteral("pellorin")) {}
+#include <QStandardPaths>
+#include <QVariant>
+#include <cerrno>
+
+namespace {
+
+// Whether the user's settings file is missing or a regular file (through links), found where
+// QSettings looks for it.
+bool UserFileIsUsable() {
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/Vantrel/pellorin.conf");
+    struct stat st {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    return S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+CQSettingsStore::CQSettingsStore() {
+    // QSettings reads its files as it is made, so the check comes first.
+    if (UserFileIsUsable()) {
+        m_pSettings =
+            std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                        QStringLiteral("Vantrel"), QStringLiteral("pellorin"));
+    }
+}
 
 bool CQSettingsStore::ReadString(const std::string& strName, std::string& strValue) const {
-    const QVariant value = m_settings.value(QString::fromStdString(strName));
+    if (!m_pSettings) {
+        return false;
+    }
+    const QVariant value = m_pSettings->value(QString::fromStdString(strName));
     // An unquoted comma makes a list in INI text; that is not one string.
     if (!value.isValid() || value.typeId() == QMetaType::QStringList ||
         !value.canConvert<QString>()) {
@@ -32,10 +60,10 @@ bool CQSettingsStore::WriteString(const std::string& strName, const std::string&
 }
 
 bool CQSettingsStore::Write(const std::string& strName, const QString& value) {
-    if (!m_settings.isWritable()) {
+    if (!m_pSettings || !m_pSettings->isWritable()) {
         return false;
     }
-    m_settings.setValue(QString::fromStdString(strName), value);
-    m_settings.sync();
-    return m_settings.status() == QSettings::NoError;
+    m_pSettings->setValue(QString::fromStdString(strName), value);
+    m_pSettings->sync();
+    return m_pSettings->status() == QSettings::NoError;
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The settings store on QSettings: INI text in $XDG_CONFIG_HOME/Vantrel/pellorin.conf (default
 // ~/.config), with the system file under /etc/xdg as the fallback for values the user's file
-// does not hold. Writes go to the user's file only.
+// does not hold. Writes go to the user's file only. A user's file that is no regular file (a
+// pipe, a device) is never opened: reading it could wait for ever, so the store then holds
+// nothing and takes no writes.
 #pragma once
 
 #include <QSettings>
+#include <memory>
 
 #include "core/app/SettingsStore.h"
 
@@ -22,5 +25,5 @@ public:
 private:
     bool Write(const std::string& strName, const QString& value);
 
-    QSettings m_settings;
+    std::unique_ptr<QSettings> m_pSettings;  // null when the user's file is unusable
 };

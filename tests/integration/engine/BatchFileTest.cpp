@@ -2,6 +2,9 @@
 // Batch command files executed against the simulated reader: what each line sends, reboot
 // requests, refusals and their messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "integration/engine/EngineFixture.h"
 
@@ -126,6 +129,21 @@ TEST_F(BatchRun, RefusalsStopTheBatch) {
         EXPECT_EQ(LettersAfterConnect(), c.strSent) << c.strBatch;
     }
     EXPECT_STREQ(job.FinalStatus().m_szText, "\nThe following line in the .vtb file is invalid: 2");
+}
+
+// Only a regular file is a batch file: a pipe, an endless device or a folder fails to open at
+// once, like a firmware or data file, instead of being read forever.
+TEST_F(BatchRun, OnlyARegularFileRuns) {
+    const std::string strFifo = files / "pipe.vtb";
+    ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(files / "folder.vtb");
+    for (const std::string& strPath :
+         {strFifo, std::string("/dev/zero"), std::string("/dev/urandom"), files / "folder.vtb"}) {
+        reader.ClearRecords();
+        UsePath(strPath, "cmds.vtb");
+        EXPECT_EQ(Run(), RS_FILE_OPEN_FAILED) << strPath;
+        EXPECT_EQ(LettersAfterConnect(), "") << strPath;
+    }
 }
 
 TEST_F(BatchRun, LongestDataFitsTheRawForm) {

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The run's settings through the QSettings store, in a temporary XDG_CONFIG_HOME.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSettings>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -171,6 +176,35 @@ TEST_F(SettingsStoreTest, PortPathsAndUsbIdsComeFromTheStoreWhenSet) {
     const UsbIds ids = ReadUsbIds(store);
     EXPECT_EQ(ids.nVendorId, 0x1234);
     EXPECT_EQ(ids.nProductId, kReaderProductId);  // 70000 is no USB ID
+}
+
+// A settings file that is no regular file (a pipe nobody writes) is not read, which would wait
+// for ever: every value keeps its default and nothing is written into it.
+TEST_F(SettingsStoreTest, ASettingsFileThatIsNoRegularFileIsIgnored) {
+    const fs::path fifo = SettingsEnvironment::UserFile();
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [this] {
+        LoaderSettings settings(m_bus, m_clock);
+        CQSettingsStore store;
+        LoadSettings(settings, store);
+        const bool bSaved = SaveSettings(settings, store);
+        return std::make_pair(Persisted{settings.m_nConnectMode, settings.m_nSerialPortNum,
+                                        settings.m_nBitsPerSecondIndex, settings.m_nVComPortNum,
+                                        settings.m_bSetFactoryDefs},
+                              bSaved);
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked reader go (a writer that closes at once), then fail.
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        ::close(fd);
+        ADD_FAILURE() << "the store waited for the pipe";
+    }
+    const auto [persisted, bSaved] = load.get();
+    EXPECT_EQ(persisted, kDefaults);
+    EXPECT_FALSE(bSaved);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::remove(fifo);
 }
 
 TEST(ParseUInt32Decimal, DigitsOnlyWithinThirtyTwoBits) {
