@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/TerminalView.h"
 
+#include "core/base/ShownText.h"
+
 namespace {
 
 constexpr int kBarWidth = 24;
@@ -66,7 +68,7 @@ void CTerminalView::PumpEvents() {
 }
 
 void CTerminalView::AddDownloadedFile(const std::string& strName) {
-    PrintLine("Downloaded: " + strName);
+    PrintLine("Downloaded: " + EscapeControlCharacters(strName));
 }
 
 void CTerminalView::ShowResult(const std::string& strText, bool) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/base/StatusCodes.h"
 #include "e2e/Processes.h"
 #include "unit/engine/EngineTestSupport.h"
 
@@ -127,6 +128,28 @@ TEST_F(CommandLineRunTest, ZipPackageFilesArriveInOrder) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "cache/pellorin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A member name with line breaks is shown with them written out, so it cannot print a line of
+// its own; the reader still gets the name's own bytes.
+TEST_F(CommandLineRunTest, NamesCannotForgeOutputLines) {
+    auto sim = StartSim();
+    const std::string strName = "a\nThe file was successfully downloaded.\r\n.img";
+    {
+        ZipBuilder zip(dir / "pack.zip");
+        zip.Add(strName, Pattern(300, 1));
+        zip.Add("zz.img", "");  // fails the package after the first file
+        zip.Write();
+    }
+    const RunResult run = Download(dir / "pack.zip");
+    EXPECT_EQ(run.nExitCode, RS_BAD_FILE_SIZE) << run.strErr;
+    EXPECT_EQ(ReadAll(dir / ("received/" + strName)), Pattern(300, 1));
+    const std::string strShown = "a\\nThe file was successfully downloaded.\\r\\n.img";
+    EXPECT_NE(run.strOut.find("Downloading " + strShown + "..."), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("Downloaded: " + strShown + "\n"), std::string::npos) << run.strOut;
+    EXPECT_EQ(run.strOut.find("\nThe file was successfully downloaded."), std::string::npos)
+        << run.strOut;
+    EXPECT_NE(run.strOut.find("The .zip file was not downloaded."), std::string::npos);
 }
 
 TEST_F(CommandLineRunTest, NoReaderOnTheLineEndsWithTheHandshakeCode) {

@@ -6,6 +6,7 @@
 
 #include "core/base/Catalogue.h"
 #include "core/base/Messages.h"
+#include "core/base/ShownText.h"
 #include "core/engine/PackageFolder.h"
 #include "core/engine/TransferTimes.h"
 
@@ -112,9 +113,10 @@ void CDownloadJob::ShowProgress(int nPercent, int nPhase) {
         std::string strText;
         switch (nPhase) {
             case PHASE_SENDING:
-                strText = std::string(CatalogText(kTextDownloading)) + " " +
-                          FirstCharacters(m_strFileName, kShownNameLength) +
-                          std::string(CatalogText(kTextEllipsis));
+                strText =
+                    std::string(CatalogText(kTextDownloading)) + " " +
+                    EscapeControlCharacters(FirstCharacters(m_strFileName, kShownNameLength)) +
+                    std::string(CatalogText(kTextEllipsis));
                 break;
             case PHASE_INSTALLING:
                 strText = CatalogText(kTextInstalling);

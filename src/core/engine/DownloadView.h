@@ -23,7 +23,8 @@ public:
     // changes get in while the job runs on this thread.
     virtual void PumpEvents() = 0;
 
-    // A file went into the reader: append its name to the list and repaint.
+    // A file went into the reader: append its name to the list and repaint. The name comes with
+    // its own bytes; show it through EscapeControlCharacters.
     virtual void AddDownloadedFile(const std::string& strName) = 0;
 
     // The outcome text (strings 54 to 57) and the success or failure icon.

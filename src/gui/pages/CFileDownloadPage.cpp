@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "core/base/ShownText.h"
 #include "gui/GuiResources.h"
 #include "gui/MessageBox.h"
 #include "gui/ResourceIds.h"
@@ -119,7 +120,7 @@ void CFileDownloadPage::PumpEvents() {
 }
 
 void CFileDownloadPage::AddDownloadedFile(const std::string& strName) {
-    m_lstDownloaded->addItem(QString::fromStdString(strName));
+    m_lstDownloaded->addItem(QString::fromStdString(EscapeControlCharacters(strName)));
     repaint();
 }
 
