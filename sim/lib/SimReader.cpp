@@ -279,9 +279,14 @@ void CSimReader::State::Queue(const Reply& reply, std::int64_t nNowMs) {
     if (Hit(faults.m_nCorruptCrc) && config.m_replyForm != SimReplyForm::Unframed) {
         SimCorruptCrc(bytes);
     }
+    std::vector<std::uint8_t> repeat;
     if (Hit(faults.m_nRepeat)) {
-        const std::vector<std::uint8_t> once = bytes;
-        bytes.insert(bytes.end(), once.begin(), once.end());
+        if (faults.m_bRepeatApart) {
+            repeat = bytes;
+        } else {
+            const std::vector<std::uint8_t> once = bytes;
+            bytes.insert(bytes.end(), once.begin(), once.end());
+        }
     }
 
     Group group;
@@ -309,6 +314,9 @@ void CSimReader::State::Queue(const Reply& reply, std::int64_t nNowMs) {
         }
     } else {
         group.chunks.push_back({std::move(bytes), nDue, !group.chunks.empty()});
+    }
+    if (!repeat.empty()) {
+        group.chunks.push_back({std::move(repeat), group.chunks.back().m_nDueMs, true});
     }
 
     // Keep replies in order of their first due time, never inside a reply already begun.

@@ -122,6 +122,9 @@ struct SimFaults {
     int m_nCorruptCrc = 0;
     // Replies sent twice with the same sequence byte.
     int m_nRepeat = 0;
+    // The repeat comes in a read of its own (over USB: a report of its own), not joined to
+    // the reply.
+    bool m_bRepeatApart = false;
     // Replies cut into m_nSplitPieces pieces, each delivered to a read of its own.
     int m_nSplit = 0;
     int m_nSplitPieces = 3;

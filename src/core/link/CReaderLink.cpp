@@ -157,8 +157,15 @@ int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
             // The wait is also the report's time limit: a USB read can take twice the wait.
             return m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
         case CONNECT_SERIAL:
-        case CONNECT_VCOM:
-            return m_serial.Read(pBuffer, nCapacity);
+        case CONNECT_VCOM: {
+            const int nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
+                                         : m_serial.Read(pBuffer, nCapacity);
+            if (nRead == 0 && m_serial.IsGone()) {
+                m_bOpen = false;
+                return kDeviceGone;
+            }
+            return nRead;
+        }
         default:
             return 0;
     }

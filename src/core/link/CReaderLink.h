@@ -36,7 +36,9 @@ public:
     void Close(bool bForgetMode);
     bool MarkClosed(ReaderStatus& status, bool bReopenNow);
 
-    // Plain bytes over the current transport.
+    // Plain bytes over the current transport. ReadBytes answers kDeviceGone (and clears
+    // m_bOpen) when the serial device hung up or vanished.
+    static constexpr int kDeviceGone = -1;
     bool WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount);
     int ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
 
@@ -78,6 +80,8 @@ private:
     bool SendsRaw() const;
 
     IClock& m_clock;
+    // Set for the reply polls of a timed wait: a serial read then takes only what has arrived.
+    bool m_bPolling = false;
     HidInputReportStore m_hidStore;
     CHidDevice m_hid;
     CSerialPort m_serial;

@@ -116,17 +116,21 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
     }
 
     m_receiver.ClearReply();
-    if (nCount <= 0) {
+    if (nCount == kDeviceGone) {
+        status.m_nCode = RS_NOT_CONNECTED;
+    } else if (nCount <= 0) {
         if (status.m_nCode == RS_OK && bNoDataIsError) {
             status.m_nCode = RS_NO_DATA;
         }
     } else {
         m_receiver.Feed(block, static_cast<std::size_t>(nCount));
+        bool bGone = false;
         if (!StartsWithReplyPrefix(block)) {
             for (int i = 0; i < kFurtherReads && !m_receiver.PacketComplete(); ++i) {
                 std::memset(block, 0, sizeof block);
                 nCount = ReadBytes(nWaitMs, block, kReadBlockSize);
                 if (nCount <= 0) {
+                    bGone = nCount == kDeviceGone;
                     break;
                 }
                 m_receiver.Feed(block, static_cast<std::size_t>(nCount));
@@ -134,6 +138,10 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
         }
 
         status.m_nCode = JudgeReply(m_receiver, block, cExpectedType, cReceivedType);
+        // A reply cut short by a device that went away is the lost device, not a bad reply.
+        if (bGone && status.m_nCode != RS_OK) {
+            status.m_nCode = RS_NOT_CONNECTED;
+        }
     }
 
     const std::uint8_t* pReply = m_receiver.ReplyData();
@@ -179,14 +187,23 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
             return false;
         }
         if (cExpectedType > 0) {
+            m_bPolling = true;
             const bool bPolled =
                 ReceiveReply(status, kPollWaitMs, cExpectedType, nullptr, nullptr, false);
+            m_bPolling = false;
             if (bPolled && status.m_cResponseType == cExpectedType) {
                 status.m_nCode = RS_REPLY_BEFORE_TIMEOUT;
                 m_bWaiting = false;
                 return true;
             }
             if (!bPolled && status.m_cResponseType > 0) {
+                m_bWaiting = false;
+                return false;
+            }
+            // The device went away, or its removal marked the link closed: no confirmation can
+            // come any more, so the wait fails now rather than end as if it had run its course.
+            if (!m_bOpen) {
+                status.m_nCode = RS_NOT_CONNECTED;
                 m_bWaiting = false;
                 return false;
             }

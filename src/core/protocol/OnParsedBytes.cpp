@@ -14,7 +14,11 @@ void OnParsedBytes(void* pContext, std::uint8_t* pData, std::size_t nCount, bool
     if (!ValidatePacket(pData, nCount, *target.m_pParser, *target.m_pType0, payload)) {
         return;
     }
-    // Repeats and empty payloads count as a packet too.
+    // A repeat ends nothing: over USB it may come alone in a later report, and the receive
+    // must go on reading for the reply it is waiting for. An empty payload is a packet.
+    if (payload.bRepeat) {
+        return;
+    }
     target.m_pReply->m_bPacketComplete = true;
     if (payload.nLength < sizeof wire::kReplyPrefix) {
         return;

@@ -56,6 +56,7 @@ bool ValidateType0(const std::uint8_t* p, std::size_t nLength, std::uint16_t nSy
         IsRepeat((nSequence & kHighChannelBit) ? type0.nHigh : type0.nLow, nSequence);
     payload.nOffset = wire::kType0Header;
     payload.nLength = bRepeat ? 0 : nPayload;
+    payload.bRepeat = bRepeat;
     return true;
 }
 
@@ -90,6 +91,7 @@ bool ValidateSourced(std::uint8_t* p, std::size_t nLength, const PacketParser& p
     }
     payload.nOffset = wire::kSourcedHeader;
     payload.nLength = bRepeat ? 0 : nPayload;
+    payload.bRepeat = bRepeat;
     return true;
 }
 

@@ -19,6 +19,7 @@ struct Type0Sequence {
 struct PacketPayload {
     std::size_t nOffset = 0;
     std::size_t nLength = 0;
+    bool bRepeat = false;  // the same sequence byte as the channel's last packet
 };
 
 // pPacket starts at the type byte. Uses the parser's sync-seeded CRC and sequence accessors.

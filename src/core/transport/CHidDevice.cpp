@@ -14,9 +14,14 @@ CHidDevice::~CHidDevice() {
 bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
     Close();
     m_nLastOpenErrno = 0;
-    // Every present device is opened and asked for its IDs in enumeration order; the first
-    // match stays open, every other one is closed again.
+    // Only devices that the enumeration lists with the reader's IDs are opened, in enumeration
+    // order, and asked for their IDs again; the first match stays open. Other devices
+    // (keyboards, security keys) are never opened, so their permissions cannot be mistaken for
+    // the reader's.
     for (const HidDeviceEntry& entry : m_backend.Enumerate()) {
+        if (entry.nVendorId != nVendorId || entry.nProductId != nProductId) {
+            continue;
+        }
         errno = 0;
         IHidBackend::Handle h = m_backend.Open(entry.strPath);
         if (h == nullptr) {

@@ -28,6 +28,11 @@ bool IsHangup(short nRevents) {
     return (nRevents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// Read errors that mean the device itself is gone (unplugged, hung up), not a passing fault.
+bool IsGoneErrno(int nErrno) {
+    return nErrno == EIO || nErrno == ENXIO || nErrno == ENODEV || nErrno == EBADF;
+}
+
 }  // namespace
 
 CSerialPort::CSerialPort(IClock& clock)
@@ -64,6 +69,7 @@ int CSerialPort::Open(int nPort, const SerialSettings& settings, std::uint32_t n
     // Not a terminal answers ENOTTY here; step 2 then fails on it.
     ::ioctl(fd, TIOCEXCL);
     m_fd = fd;
+    m_bGone = false;
     m_nLastOpenErrno = 0;
     m_nParityErrorsSeen = ReadParityErrorCount(m_fd);
 
@@ -98,6 +104,7 @@ void CSerialPort::Close() {
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
+    m_bGone = false;
 }
 
 int CSerialPort::Write(const std::uint8_t* pData, int nCount) {
@@ -138,8 +145,16 @@ int CSerialPort::Read(std::uint8_t* pBuffer, int nCapacity) {
     if (pBuffer == nullptr || nCapacity <= 0) {
         return 0;
     }
+    // A gone device never comes back on this descriptor: no pause, nothing to wait for.
+    if (m_bGone) {
+        return 0;
+    }
     int nRead = 0;
     const ReadOutcome outcome = ReadWithLimits(pBuffer, nCapacity, nRead);
+    if (outcome == ReadOutcome::kGone) {
+        m_bGone = true;
+        return 0;
+    }
     if (outcome == ReadOutcome::kFailed) {
         m_clock.Sleep(kFailedReadPauseMs);
         ::tcflush(m_fd, TCIFLUSH);
@@ -148,10 +163,21 @@ int CSerialPort::Read(std::uint8_t* pBuffer, int nCapacity) {
     return nRead;
 }
 
+int CSerialPort::ReadWaiting(std::uint8_t* pBuffer, int nCapacity) {
+    if (m_fd < 0 || m_bGone) {
+        return 0;
+    }
+    pollfd pfd{m_fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) == 0) {
+        return 0;
+    }
+    return Read(pBuffer, nCapacity);
+}
+
 // Bytes that arrived before the device failed are a good read; the failure shows on the
 // next read, which then finds nothing.
-CSerialPort::ReadOutcome CSerialPort::Failed(int nRead) {
-    return nRead > 0 ? ReadOutcome::kDone : ReadOutcome::kFailed;
+CSerialPort::ReadOutcome CSerialPort::Failed(int nRead, ReadOutcome failure) {
+    return nRead > 0 ? ReadOutcome::kDone : failure;
 }
 
 CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int nCapacity,
@@ -170,9 +196,12 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
             }
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            // A raw terminal never reads 0 bytes while open; 0 or EIO means hung up.
-            return Failed(nRead);
+        if (n == 0) {
+            // A raw terminal never reads 0 bytes while open: it hung up.
+            return Failed(nRead, ReadOutcome::kGone);
+        }
+        if (errno != EAGAIN && errno != EINTR) {
+            return Failed(nRead, IsGoneErrno(errno) ? ReadOutcome::kGone : ReadOutcome::kFailed);
         }
         if (bNoWait || total.Passed() || interval.Passed()) {
             return ReadOutcome::kDone;
@@ -180,11 +209,11 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
         pollfd pfd{m_fd, POLLIN, 0};
         const int r = ::poll(&pfd, 1, SerialDeadline::Earlier(total, interval).PollTimeoutMs());
         if (r < 0 && errno != EINTR) {
-            return Failed(nRead);
+            return Failed(nRead, ReadOutcome::kFailed);
         }
         // Data waiting with the hang-up is still read first.
         if (r > 0 && IsHangup(pfd.revents) && (pfd.revents & POLLIN) == 0) {
-            return Failed(nRead);
+            return Failed(nRead, ReadOutcome::kGone);
         }
     }
     return ReadOutcome::kDone;

@@ -22,6 +22,9 @@ public:
     virtual bool IsQueryTrue() const { return false; }
     virtual int Write(const std::uint8_t* pData, int nCount);
     virtual int Read(std::uint8_t* pBuffer, int nCapacity);
+    // A poll: 0 at once when nothing has arrived, else a Read under the stored limits (so a
+    // reply that has begun to arrive is read on to its end).
+    int ReadWaiting(std::uint8_t* pBuffer, int nCapacity);
     virtual void Flush();
     virtual void Close();
     // 0 on success, else the failing step: 1 open, 2 read state, 3 write state,
@@ -34,18 +37,23 @@ public:
     virtual bool CheckParityError();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The device hung up or vanished (POLLHUP, EIO, a read of 0 bytes): every read from then on
+    // returns 0 at once, until the port is opened again.
+    bool IsGone() const { return m_bGone; }
     // errno of the last failed open of the device (EACCES: no permission), 0 after success.
     int LastOpenErrno() const { return m_nLastOpenErrno; }
 
 private:
-    enum class ReadOutcome { kDone, kFailed };
-    // One read under the stored time limits; kFailed when the device failed or hung up.
+    enum class ReadOutcome { kDone, kFailed, kGone };
+    // One read under the stored time limits; kGone when the device hung up or vanished,
+    // kFailed when the read failed otherwise.
     ReadOutcome ReadWithLimits(std::uint8_t* pBuffer, int nCapacity, int& nRead);
-    static ReadOutcome Failed(int nRead);
+    static ReadOutcome Failed(int nRead, ReadOutcome failure);
 
     IClock& m_clock;
     std::function<std::string(int)> m_fnPath;
     int m_fd = -1;
+    bool m_bGone = false;
     int m_nLastOpenErrno = 0;
     std::uint32_t m_nReadIntervalMs = 200;
     std::uint32_t m_nReadPerByteMs = 200;

@@ -2,6 +2,8 @@
 // Downloads over a serial line: the simulated reader on a pseudo-terminal, in real time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/engine/CDownloadJob.h"
 #include "core/transport/simhid/SimHidBus.h"
 #include "sim/lib/SimPtyServer.h"
@@ -72,6 +74,62 @@ TEST_F(SerialLineTest, VirtualComCarriesTheFile) {
     ASSERT_EQ(Download("big.img", data), RS_OK);
     EXPECT_EQ(reader.File("big.img")->m_data, data);
     EXPECT_EQ(Blocks().size(), 40u);
+}
+
+// A storing wait with no confirmation lasts its stated second on both serial kinds: each tick's
+// poll takes only what has arrived instead of waiting out the read limits.
+TEST_F(SerialLineTest, UnconfirmedStoringWaitLastsItsStatedSecond) {
+    for (const int nMode : {CONNECT_SERIAL, CONNECT_VCOM}) {
+        SCOPED_TRACE(nMode);
+        settings.m_nConnectMode = nMode;
+        reader.Configure([](SimReaderConfig& r) { r.m_nStoreDelayMs = kSimNever; });
+        ASSERT_EQ(Download("logo.img", Pattern(1000)), RS_OK);
+        const std::int64_t nWaitMs =
+            SteadyClock::Instance().NowMs() - reader.File("logo.img")->m_nTimeMs;
+        EXPECT_GE(nWaitMs, 1000);
+        EXPECT_LT(nWaitMs, 5000);  // 100 polls that wait out a 256 ms read take 26 s
+    }
+}
+
+// A reader that vanishes mid-transfer or right after the end command ends the run at once as
+// not connected, on both serial kinds.
+TEST_F(SerialLineTest, ReaderThatVanishesEndsTheRunAsNotConnected) {
+    struct Case {
+        const char* szName;
+        int nMode;
+        bool bAfterEnd;
+    };
+    const Case cases[] = {
+        {"RS-232, after the end command", CONNECT_SERIAL, true},
+        {"virtual COM, after the end command", CONNECT_VCOM, true},
+        {"RS-232, mid-transfer", CONNECT_SERIAL, false},
+        {"virtual COM, mid-transfer", CONNECT_VCOM, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CSimReader gone{SteadyClock::Instance()};
+        CSimPtyServer goneServer{gone};
+        std::string strError;
+        ASSERT_TRUE(goneServer.Open(&strError)) << strError;
+        ASSERT_TRUE(goneServer.Start());
+        settings.m_link.SetPortPathMapper([&](int, int) { return goneServer.SlavePath(); });
+        settings.m_nConnectMode = c.nMode;
+        if (c.bAfterEnd) {
+            gone.SetCommandListener([&](const SimCommandRecord& command, const SimFileRecord*) {
+                if (command.m_nCommand == '5') {
+                    gone.Unplug();
+                }
+            });
+        } else {
+            gone.EditFaults([](SimFaults& f) { f.m_nUnplugAfterBlocks = 2; });
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Download("big.img", Pattern(240 * 10)), RS_NOT_CONNECTED);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_FALSE(view.bSuccess);
+        EXPECT_FALSE(settings.m_link.m_bOpen);
+        goneServer.Stop();
+    }
 }
 
 }  // namespace

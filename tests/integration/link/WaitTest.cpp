@@ -119,36 +119,47 @@ TEST(WaitWithProgress, OtherReplyOrCancelEndsTheWaitWithItsCode) {
     }
 }
 
-// A device arrival during the wait marks the link closed but must not reopen it; polls then
-// find the link not open and the wait runs to its end.
+// A device change during the wait marks the link closed but must not reopen it. A wait that
+// polls for a confirmation then fails at its next tick, since none can come; a wait without
+// polls runs to its end.
 TEST(WaitWithProgress, MarkClosedDuringTheWaitDoesNotReopen) {
-    SimulatedLink sim(CONNECT_USB);
-    ASSERT_NO_FATAL_FAILURE(sim.OpenAndClear());
-    Reports reports = ReportsFor(sim);
-    bool bMarked = false;
-    reports.fnAction = [&](int nTick) {
-        if (nTick == 5) {
-            ReaderStatus arrival;
-            bMarked = sim.Link().MarkClosed(arrival, true);
-        }
-        return true;
+    struct Case {
+        char cExpectedType;
+        bool bResult;
+        int nCode;
+        std::size_t nTicks;
     };
-    ReaderStatus status;
+    for (const Case& c : {Case{'d', false, RS_NOT_CONNECTED, 5}, Case{0, true, RS_OK, 100}}) {
+        SCOPED_TRACE(c.cExpectedType);
+        SimulatedLink sim(CONNECT_USB);
+        ASSERT_NO_FATAL_FAILURE(sim.OpenAndClear());
+        Reports reports = ReportsFor(sim);
+        bool bMarked = false;
+        reports.fnAction = [&](int nTick) {
+            if (nTick == 5) {
+                ReaderStatus arrival;
+                bMarked = sim.Link().MarkClosed(arrival, true);
+            }
+            return true;
+        };
+        ReaderStatus status;
 
-    EXPECT_TRUE(
-        sim.Link().WaitWithProgress(status, 2, &reports, PHASE_REBOOTING, &Reports::Callback, 'd'));
-    EXPECT_TRUE(bMarked);
-    EXPECT_EQ(reports.ticks.size(), 100u);
-    EXPECT_EQ(status.m_nCode, RS_NOT_INITIALIZED);  // what the last poll left
-    EXPECT_FALSE(sim.Link().m_bOpen);
-    EXPECT_FALSE(sim.Link().m_bWaiting);
-    EXPECT_TRUE(sim.Reader().Commands().empty());
+        EXPECT_EQ(sim.Link().WaitWithProgress(status, 2, &reports, PHASE_REBOOTING,
+                                              &Reports::Callback, c.cExpectedType),
+                  c.bResult);
+        EXPECT_TRUE(bMarked);
+        EXPECT_EQ(reports.ticks.size(), c.nTicks);
+        EXPECT_EQ(status.m_nCode, c.nCode);
+        EXPECT_FALSE(sim.Link().m_bOpen);
+        EXPECT_FALSE(sim.Link().m_bWaiting);
+        EXPECT_TRUE(sim.Reader().Commands().empty());
 
-    // Outside a wait the same call reopens at once, with the final 'W'.
-    ReaderStatus arrival;
-    EXPECT_TRUE(sim.Link().MarkClosed(arrival, true));
-    EXPECT_TRUE(sim.Link().m_bOpen);
-    EXPECT_EQ(sim.Reader().CommandLetters(), "\x05PPPIW");
+        // Outside a wait the same call reopens at once, with the final 'W'.
+        ReaderStatus arrival;
+        EXPECT_TRUE(sim.Link().MarkClosed(arrival, true));
+        EXPECT_TRUE(sim.Link().m_bOpen);
+        EXPECT_EQ(sim.Reader().CommandLetters(), "\x05PPPIW");
+    }
 }
 
 }  // namespace

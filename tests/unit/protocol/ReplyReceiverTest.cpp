@@ -81,15 +81,17 @@ TEST(ReplyReceiver, StrayBytesAndRejectedPacketsLeaveNoTrace) {
     EXPECT_EQ(receiver.ReplyLength(), 0u);
 }
 
-TEST(ReplyReceiver, RepeatCompletesButKeepsTheFirstReply) {
+TEST(ReplyReceiver, RepeatNeitherCompletesNorReplacesTheReply) {
     ReplyReceiver receiver;
     Feed(receiver, Concat({ReplyPacket(ReplyPayload('d', "first"), 0x42),
                            ReplyPacket(ReplyPayload('d', "again"), 0x42)}));
+    EXPECT_TRUE(receiver.PacketComplete());
     EXPECT_EQ(Reply(receiver), Text("dfirst"));
 
+    // A repeat read alone leaves the receive waiting for its reply.
     receiver.ClearReply();
     Feed(receiver, ReplyPacket(ReplyPayload('d', "again"), 0x42));
-    EXPECT_TRUE(receiver.PacketComplete());
+    EXPECT_FALSE(receiver.PacketComplete());
     EXPECT_EQ(receiver.ReplyLength(), 0u);
 
     Feed(receiver, ReplyPacket(ReplyPayload('i', "next"), 0x43));

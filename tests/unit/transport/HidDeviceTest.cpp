@@ -50,10 +50,10 @@ protected:
     CHidDevice device{bus, store};
 };
 
-TEST_F(HidDeviceTest, OpenTriesEachDeviceAndKeepsTheFirstMatch) {
+TEST_F(HidDeviceTest, OpenTriesOnlyTheReadersDevicesAndKeepsTheFirstMatch) {
     ASSERT_TRUE(device.Open(kVid, kPid));
     EXPECT_TRUE(device.IsOpen());
-    EXPECT_EQ(bus.OpenCount("/dev/hidraw0"), 1);  // opened, found wrong, closed
+    EXPECT_EQ(bus.OpenCount("/dev/hidraw0"), 0);  // another product: never opened
     EXPECT_EQ(bus.OpenHandleCount("/dev/hidraw0"), 0);
     EXPECT_EQ(bus.OpenHandleCount("/dev/hidraw1"), 1);
 
@@ -89,12 +89,33 @@ TEST_F(HidDeviceTest, NoMatchingDeviceLeavesItClosedAndTransfersFailAtOnce) {
     EXPECT_EQ(clock.NowMs(), 0);
 }
 
-TEST_F(HidDeviceTest, RefusedOpenIsRememberedAsItsErrno) {
-    bus.SetOpenRefused("/dev/hidraw1", true);
-    EXPECT_FALSE(device.Open(kVid, kPid));
-    EXPECT_EQ(device.LastOpenErrno(), EACCES);
-
-    bus.SetOpenRefused("/dev/hidraw1", false);
+// Only a refusal by a device with the reader's IDs counts: a root-only keyboard beside an
+// unplugged reader is no permission problem.
+TEST_F(HidDeviceTest, RefusedOpenIsRememberedOnlyForTheReadersDevice) {
+    struct Case {
+        const char* szName;
+        const char* szRefused;
+        bool bReaderPlugged;
+        int nErrno;
+    };
+    const Case cases[] = {
+        {"reader refused", "/dev/hidraw1", true, EACCES},
+        {"other device refused, reader absent", "/dev/hidraw0", false, 0},
+        {"other device refused, reader present", "/dev/hidraw0", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        if (!c.bReaderPlugged) {
+            bus.Unplug("/dev/hidraw1");
+        }
+        bus.SetOpenRefused(c.szRefused, true);
+        EXPECT_EQ(device.Open(kVid, kPid), c.bReaderPlugged && c.nErrno == 0);
+        EXPECT_EQ(device.LastOpenErrno(), c.nErrno);
+        device.Close();
+        bus.SetOpenRefused(c.szRefused, false);
+        bus.Plug(kVid, kPid, "/dev/hidraw1", &reader);
+    }
+    EXPECT_EQ(bus.OpenCount("/dev/hidraw0"), 0);
     EXPECT_TRUE(device.Open(kVid, kPid));
     EXPECT_EQ(device.LastOpenErrno(), 0);
 }

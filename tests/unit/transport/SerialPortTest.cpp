@@ -383,7 +383,7 @@ TEST_F(SerialPortTest, WriteEndsByItsTotalLimitWhenTheDeviceTakesNoMore) {
     EXPECT_EQ(pty.Received().size(), static_cast<std::size_t>(n));
 }
 
-TEST_F(SerialPortTest, HangUpKeepsWhatArrivedThenFailsEachReadWithOnePause) {
+TEST_F(SerialPortTest, HangUpKeepsWhatArrivedThenEveryReadEndsAtOnce) {
     // No interval limit, 5 s in all: the read is still waiting when the device hangs up.
     ASSERT_EQ(OpenPort(port, {}, Limits{0, 0, 5000}), 0);
     std::thread device([this] {
@@ -395,30 +395,43 @@ TEST_F(SerialPortTest, HangUpKeepsWhatArrivedThenFailsEachReadWithOnePause) {
     EXPECT_EQ(TimedRead(elapsed), "ok");  // what arrived before the hang-up is kept
     device.join();
     EXPECT_LT(elapsed.count(), 2500);
-    EXPECT_EQ(clock.NowMs(), 0);
+    EXPECT_FALSE(port.IsGone());
 
-    // From now on each read fails at once, after its pause on the virtual clock.
+    // The device is gone for good: reads and polls answer 0 without a pause.
     EXPECT_EQ(TimedRead(elapsed), "");
-    EXPECT_EQ(clock.NowMs(), 1000);
+    EXPECT_TRUE(port.IsGone());
     EXPECT_EQ(TimedRead(elapsed), "");
-    EXPECT_EQ(clock.NowMs(), 2000);
+    std::uint8_t buf[8];
+    EXPECT_EQ(port.ReadWaiting(buf, sizeof buf), 0);
+    EXPECT_EQ(clock.NowMs(), 0);
     EXPECT_LT(elapsed.count(), 500);
 
     const std::uint8_t byte = 'x';
     EXPECT_EQ(port.Write(&byte, 1), 0);
     port.Flush();
     port.Close();
+    EXPECT_FALSE(port.IsGone());
 }
 
-TEST_F(SerialPortTest, FailedReadPausesOneRealSecondOnTheSteadyClock) {
-    CSerialPort real;  // the steady clock
-    real.SetPathForPort([this](int) { return pty.SlavePath(); });
-    ASSERT_EQ(OpenPort(real), 0);
-    pty.CloseMaster();
-    std::uint8_t buf[8];
+// A poll does not wait for the read limits when nothing has arrived, and reads a reply that
+// has begun to arrive on to its end.
+TEST_F(SerialPortTest, ReadWaitingTakesOnlyWhatHasArrived) {
+    ASSERT_EQ(OpenPort(port, {}, Limits{30, 0, 5000}), 0);
+    std::uint8_t buf[16] = {};
     const auto start = steady_clock::now();
-    EXPECT_EQ(real.Read(buf, sizeof buf), 0);
-    EXPECT_GE(steady_clock::now() - start, milliseconds(1000));
+    EXPECT_EQ(port.ReadWaiting(buf, sizeof buf), 0);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(2500));
+
+    pty.Send("rep");
+    std::this_thread::sleep_for(milliseconds(20));  // the first bytes have arrived
+    std::thread device([this] {
+        std::this_thread::sleep_for(milliseconds(5));
+        pty.Send("ly");
+    });
+    const int n = port.ReadWaiting(buf, sizeof buf);
+    device.join();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n)), "reply");
+    EXPECT_FALSE(port.IsGone());
 }
 
 TEST_F(SerialPortTest, ClosedPortDoesNothing) {
