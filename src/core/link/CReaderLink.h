@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/Clock.h"
 #include "core/base/ConnectMode.h"
+#include "core/base/Log.h"
 #include "core/base/ReaderInfo.h"
 #include "core/base/ReaderStatus.h"
 #include "core/link/Progress.h"
@@ -26,6 +28,9 @@ public:
     // Wiring from the application layer: where COM ports live, and the reader's USB identity.
     void SetPortPathMapper(PortPathMapper fnMapper);
     void SetUsbIds(std::uint16_t nVendorId, std::uint16_t nProductId);
+    // Where the link logs its opening, commands, replies and bytes; null for no log.
+    void SetLog(ILogSink* pSink) { m_log.Attach(pSink, &m_clock); }
+    const CLog& Log() const { return m_log; }
 
     // Opening (each ends with the handshake) and closing.
     bool Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond, bool withFinalW);
@@ -59,6 +64,9 @@ public:
     IClock& Clock() { return m_clock; }
     // errno of the transport's last failed device open (EACCES: no permission), else 0.
     int LastOpenErrno() const;
+    // The device the last open tried: the serial device path, or the HID node that refused
+    // to open (empty when no HID node failed).
+    std::string LastOpenPath() const;
 
     // Link state, read by the download steps and the wizard.
     bool m_bOpen = false;
@@ -72,6 +80,7 @@ public:
 private:
     // Points the serial port at the mode's device path and opens it at the given bit rate.
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
+    void LogOpenFailure() const;
 
     IClock& m_clock;
     HidInputReportStore m_hidStore;
@@ -81,4 +90,5 @@ private:
     PortPathMapper m_fnPortPath;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
+    CLog m_log;
 };

@@ -14,6 +14,7 @@ CHidDevice::~CHidDevice() {
 bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
     Close();
     m_nLastOpenErrno = 0;
+    m_strLastOpenPath.clear();
     // Every present device is opened and asked for its IDs in enumeration order; the first
     // match stays open, every other one is closed again.
     for (const HidDeviceEntry& entry : m_backend.Enumerate()) {
@@ -23,6 +24,7 @@ bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
             // Remembered so that a device we may not open can be told from one that is absent.
             if (errno != 0) {
                 m_nLastOpenErrno = errno;
+                m_strLastOpenPath = entry.strPath;
             }
             continue;
         }
@@ -31,6 +33,7 @@ bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
         if (m_backend.GetAttributes(h, nVid, nPid) && nVid == nVendorId && nPid == nProductId) {
             m_hDevice = h;
             m_nLastOpenErrno = 0;
+            m_strLastOpenPath.clear();
             return true;
         }
         m_backend.Close(h);

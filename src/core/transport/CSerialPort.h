@@ -36,6 +36,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // errno of the last failed open of the device (EACCES: no permission), 0 after success.
     int LastOpenErrno() const { return m_nLastOpenErrno; }
+    // The device path of the last open, whether it succeeded or not.
+    const std::string& Path() const { return m_strPath; }
 
 private:
     enum class ReadOutcome { kDone, kFailed };
@@ -47,6 +49,7 @@ private:
     std::function<std::string(int)> m_fnPath;
     int m_fd = -1;
     int m_nLastOpenErrno = 0;
+    std::string m_strPath;
     std::uint32_t m_nReadIntervalMs = 200;
     std::uint32_t m_nReadPerByteMs = 200;
     std::uint32_t m_nReadConstantMs = 200;
