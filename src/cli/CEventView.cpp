@@ -149,8 +149,8 @@ void CEventView::ChangePhase(const std::string& strPhase) {
         return;
     }
     m_strPhase = strPhase;
-    // Phases with a step text are announced with it (SetStepText); the others here.
-    if (strPhase == "storing" || strPhase == "reconnecting") {
+    // Phases with a step text are announced with it (SetStepText); reconnecting has none.
+    if (strPhase == "reconnecting") {
         PhaseEvent event;
         event.strPhase = strPhase;
         event.strFile = m_strFile;
