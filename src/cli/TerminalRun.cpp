@@ -242,8 +242,7 @@ int RunDownload(int argc, char** argv, const LinuxOptions& options) {
     done.strResult = events.ResultText();
     if (!done.bOk) {
         done.strMessage = FormatFinalMessage(job.FinalStatus());
-        done.strDetail =
-            FailureDetail(settings, job.FinalStatus(), usbIds.nVendorId, usbIds.nProductId);
+        done.strDetail = FailureDetail(settings, job.FinalStatus());
         done.strHint = PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
     }
     if (bCancelNoticed) {

@@ -196,4 +196,79 @@ TEST_F(TerminalSurfaceTest, BarsOnANarrowTerminalNeverWrap) {
     EXPECT_GT(nBars, 0u) << run.strOut;
 }
 
+TEST_F(TerminalSurfaceTest, WithADisplayTheFailureStillReachesStderrAndTerminalForcesTheTerminal) {
+    auto sim = StartSim();
+    auto env = Env();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    const RunResult wizard = RunPellorin(dir.Path(), Args(dir / "nope.img"), env);
+    EXPECT_EQ(wizard.nExitCode, 19);
+    EXPECT_EQ(wizard.strErr.find("Downloading"), std::string::npos);
+    EXPECT_NE(wizard.strErr.find("Unable to open the data file.\npellorin: " + (dir / "nope.img") +
+                                 ": No such file or directory\n"),
+              std::string::npos)
+        << wizard.strErr;
+
+    WriteFile(dir / "logo.img", Pattern(500));
+    auto args = Args(dir / "logo.img");
+    args.insert(args.begin(), "--terminal");
+    const RunResult terminal = RunPellorin(dir.Path(), args, env);
+    EXPECT_EQ(terminal.nExitCode, 0) << terminal.strErr;
+    EXPECT_NE(terminal.strOut.find("Downloading logo.img..."), std::string::npos);
+}
+
+TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(500));
+    auto With = [this](std::vector<std::string> extra) {
+        std::vector<std::string> args = Args(dir / "logo.img");
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunPellorin(dir.Path(), args, Env());
+    };
+    // -v: commands and replies with time stamps, no bytes; -vv adds the bytes.
+    const RunResult verbose = With({"-v"});
+    EXPECT_EQ(verbose.nExitCode, 0) << verbose.strErr;
+    EXPECT_NE(verbose.strErr.find("] command 'I' packet, 0 payload bytes\n"), std::string::npos)
+        << verbose.strErr;
+    EXPECT_NE(verbose.strErr.find("] reply 'i' \""), std::string::npos);
+    EXPECT_EQ(verbose.strErr.find("] write "), std::string::npos);
+    EXPECT_EQ(verbose.strErr.rfind("[     0.000] ", 0), 0u) << verbose.strErr;
+    const RunResult bytes = With({"-vv"});
+    EXPECT_NE(bytes.strErr.find("] write "), std::string::npos) << bytes.strErr;
+
+    // --log-file: the full log whatever the verbosity; the terminal stays as without it.
+    const RunResult logged = With({"--log-file", dir / "run.log"});
+    EXPECT_EQ(logged.nExitCode, 0);
+    EXPECT_EQ(logged.strErr, "");
+    const std::string strLog = ReadText(dir / "run.log");
+    EXPECT_NE(strLog.find("] command 'I' packet"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("] read "), std::string::npos);
+    EXPECT_NE(strLog.find("] done: code 0"), std::string::npos);
+    const RunResult cannotLog = With({"--log-file", dir / "no-such-folder/run.log"});
+    EXPECT_EQ(cannotLog.nExitCode, 73);
+    EXPECT_NE(cannotLog.strErr.find("No such file or directory"), std::string::npos);
+
+    // -q: the final message only.
+    const RunResult quiet = With({"-q"});
+    EXPECT_EQ(quiet.nExitCode, 0);
+    EXPECT_EQ(quiet.strOut, "The file was successfully downloaded.\n");
+    const RunResult quietFailure =
+        RunPellorin(dir.Path(), {"-q", "-f", dir / "nope.img", "-c", "vcom", "-p", "3"}, Env());
+    EXPECT_EQ(quietFailure.strOut, "The file was not downloaded.\n");
+    EXPECT_EQ(quietFailure.strErr.rfind("Unable to open the data file.\n", 0), 0u);
+}
+
+// A successful single file ends its plain output with its final state.
+TEST_F(TerminalSurfaceTest, PlainOutputEndsEachFileWithItsFinalState) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(5000));
+    const RunResult run = RunPellorin(dir.Path(), Args(dir / "logo.img"), Env());
+    EXPECT_EQ(run.nExitCode, 0);
+    const std::size_t nDone = run.strOut.find("Downloaded: logo.img");
+    ASSERT_NE(nDone, std::string::npos);
+    const std::size_t nLast = run.strOut.rfind("  current 100 %  overall", nDone);
+    ASSERT_NE(nLast, std::string::npos) << run.strOut;
+    EXPECT_EQ(run.strOut.find('\n', nLast) + 1, nDone) << run.strOut;
+    EXPECT_NE(run.strOut.find(" logo.img  ", nLast), std::string::npos);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/app/LoaderSettings.h"
+#include "core/app/PermissionHint.h"
 #include "core/base/ConnectMode.h"
 #include "core/base/StatusCodes.h"
 #include "core/transport/PortPaths.h"
@@ -18,8 +19,7 @@ namespace {
 
 constexpr char kPrefix[] = "pellorin: ";
 
-std::string OpenDetail(const LoaderSettings& settings, std::uint16_t nVendorId,
-                       std::uint16_t nProductId) {
+std::string OpenDetail(const LoaderSettings& settings) {
     const CReaderLink& link = settings.m_link;
     const std::string strPath = link.LastOpenPath();
     const int nErrno = link.LastOpenErrno();
@@ -28,8 +28,8 @@ std::string OpenDetail(const LoaderSettings& settings, std::uint16_t nVendorId,
             return kPrefix + strPath + ": " + std::strerror(nErrno);
         }
         char szIds[64];
-        std::snprintf(szIds, sizeof szIds, "no USB HID device %04x:%04x is attached", nVendorId,
-                      nProductId);
+        std::snprintf(szIds, sizeof szIds, "no USB HID device %04x:%04x is attached",
+                      link.UsbVendorId(), link.UsbProductId());
         return kPrefix + std::string(szIds);
     }
     std::string strDetail = kPrefix + strPath;
@@ -55,12 +55,11 @@ std::string FileProblem(const std::string& strPath) {
     return bFolder ? std::strerror(EISDIR) : std::string();
 }
 
-std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& status,
-                          std::uint16_t nVendorId, std::uint16_t nProductId) {
+std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& status) {
     switch (status.m_nCode) {
         case RS_USB_OPEN_FAILED:
         case RS_SERIAL_OPEN_FAILED:
-            return OpenDetail(settings, nVendorId, nProductId);
+            return OpenDetail(settings);
         case RS_FILE_OPEN_FAILED:
         case RS_FILE_READ_FAILED:
         case RS_BAD_FILE_SIZE:
@@ -72,4 +71,17 @@ std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& st
         default:
             return {};
     }
+}
+
+std::string FailureLines(const LoaderSettings& settings, const ReaderStatus& status,
+                         const std::string& strMessage) {
+    std::string strLines;
+    for (const std::string& strLine :
+         {strMessage, FailureDetail(settings, status),
+          PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno())}) {
+        if (!strLine.empty()) {
+            strLines += strLine + "\n";
+        }
+    }
+    return strLines;
 }

@@ -28,6 +28,8 @@ public:
     // Wiring from the application layer: where COM ports live, and the reader's USB identity.
     void SetPortPathMapper(PortPathMapper fnMapper);
     void SetUsbIds(std::uint16_t nVendorId, std::uint16_t nProductId);
+    std::uint16_t UsbVendorId() const { return m_nVendorId; }
+    std::uint16_t UsbProductId() const { return m_nProductId; }
     // Where the link logs its opening, commands, replies and bytes; null for no log.
     void SetLog(ILogSink* pSink) { m_log.Attach(pSink, &m_clock); }
     const CLog& Log() const { return m_log; }
