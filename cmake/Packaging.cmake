@@ -108,6 +108,12 @@ file(WRITE ${pellorin_pkg_out}/layout.sh
      "PELLORIN_SOURCE_DIR='${PROJECT_SOURCE_DIR}'\n")
 
 install(FILES ${pellorin_pkg_out}/70-pellorin.rules DESTINATION ${PELLORIN_UDEV_RULES_DIR})
+# Shell completion: bash-completion loads files by the command's name; zsh reads site-functions.
+install(FILES ${pellorin_pkg_src}/completion/pellorin.bash
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME pellorin)
+install(FILES ${pellorin_pkg_src}/completion/_pellorin
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/pellorin-events.schema.json DESTINATION ${pellorin_doc_dir})
 install(FILES ${pellorin_pkg_src}/pellorin.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.metainfo.xml

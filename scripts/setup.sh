@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 preset="${1:-default}"
 packages=(cmake ninja-build pkg-config g++ clang qt6-base-dev libhidapi-dev libzip-dev libudev-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk
-          librsvg2-bin dpkg-dev man-db desktop-file-utils appstream lintian)
+          librsvg2-bin dpkg-dev man-db desktop-file-utils appstream lintian
+          nlohmann-json3-dev python3-jsonschema bash-completion tmux)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/base/Catalogue.h"
 #include "core/base/Clock.h"
 #include "sim/lib/SimFileStore.h"
 #include "sim/lib/SimLog.h"
@@ -18,6 +20,18 @@ constexpr int kUsageError = 64;
 }
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        // The package version, then the title the program shows for the same version.
+        std::string strTag;
+        for (const char c : std::string_view(PELLORIN_VERSION)) {
+            if (c != '.') {
+                strTag += c;
+            }
+        }
+        std::printf("pellorin-sim %s\n%s - %s %s\n", PELLORIN_VERSION, CatalogText(58).data(),
+                    CatalogText(59).data(), strTag.c_str());
+        return 0;
+    }
     SimProgramOptions options;
     std::string strError;
     if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, strError)) {

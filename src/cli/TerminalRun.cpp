@@ -1,43 +1,176 @@
 // SPDX-License-Identifier: MIT
 #include "cli/TerminalRun.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "cli/CEventView.h"
+#include "cli/CommandLineReason.h"
+#include "cli/FrontTexts.h"
+#include "cli/JsonEventSink.h"
 #include "cli/LinuxOptions.h"
+#include "cli/LogSinks.h"
+#include "cli/OutputStream.h"
+#include "cli/Signals.h"
 #include "cli/TerminalView.h"
 #include "cli/UsbRemovalWatch.h"
 #include "core/app/CommandLine.h"
+#include "core/app/FailureDetail.h"
 #include "core/app/LoaderSettings.h"
 #include "core/app/PermissionHint.h"
 #include "core/app/PersistedSettings.h"
 #include "core/app/Title.h"
 #include "core/app/UsageText.h"
+#include "core/base/ConnectMode.h"
 #include "core/engine/CDownloadJob.h"
+#include "core/engine/PackageFolder.h"
 #include "core/transport/hidapi/HidapiBackend.h"
-#include "gui/settings/CQSettingsStore.h"
+#include "settings/CQSettingsStore.h"
 
 namespace {
 
 constexpr char kNeedsDisplay[] =
     "The wizard needs a graphical display and none can be reached; without one, "
     "give the options of an unattended download:";
+// A log file that cannot be created (the usual code for it).
+constexpr int kCannotCreateExitCode = 73;
 
 bool IsHelpToken(std::string_view token) {
     return token == "-h" || token == "-H" || token == "--help";
 }
 
+// The usage for a shell: the program's name, and no word against spaces in paths (the shell
+// passes a quoted path whole). Then the options a Linux user adds.
+std::string ShellUsage() {
+    std::string strText = UsageTextForTerminal();
+    auto Replace = [&strText](std::string_view from, std::string_view to) {
+        const std::size_t nAt = strText.find(from);
+        if (nAt != std::string::npos) {
+            strText.replace(nAt, from.size(), to);
+        }
+    };
+    Replace("<executable filename>", "pellorin");
+    Replace("relative path, but\n\t\t: it must not contain spaces.\n", "relative path.\n");
+    strText +=
+        "\n"
+        "Linux options:\n"
+        "--json\t\t: JSON Lines events on stdout (schema: man pellorin).\n"
+        "-v, --verbose\t: Log each command and reply; twice (-vv) with the bytes.\n"
+        "--log-file FILE\t: Write the full log (as -vv) to FILE.\n"
+        "-q, --quiet\t: Print only the final message.\n"
+        "--terminal\t: Run in the terminal even with a display.\n"
+        "--version\t: Print the version.\n";
+    return strText;
+}
+
 void PrintUsage(std::FILE* pOut) {
-    std::fputs(UsageTextForTerminal().c_str(), pOut);
+    std::fputs(ShellUsage().c_str(), pOut);
     std::fflush(pOut);
 }
 
-int RunDownload(int argc, char** argv) {
+// The device path that the run's connection mode and port name (empty for USB).
+std::string SerialDevice(const LoaderSettings& settings, const ISettingsStore& store) {
+    if (settings.m_nConnectMode != CONNECT_SERIAL && settings.m_nConnectMode != CONNECT_VCOM) {
+        return {};
+    }
+    return PortPathFromSettings(store, settings.m_nConnectMode, settings.m_nSerialPortNum);
+}
+
+// The phases in which the reader is working on its own and may not answer for a while.
+bool ReaderMayBeBusy(const std::string& strPhase) {
+    return strPhase == "installing" || strPhase == "rebooting" || strPhase == "reformatting" ||
+           strPhase == "reconnecting";
+}
+
+// A cancelled run leaves no expanded package behind.
+void RemovePackageFolder() {
+    const std::string strTemp = DefaultTempFolder();
+    if (strTemp.empty()) {
+        return;
+    }
+    const std::string strPackage = WithSlash(strTemp) + "plr/";
+    DeleteFolderFiles(strPackage + "vt2/");
+    DeleteFolderFiles(strPackage + "vt3/");
+    DeleteFolderFiles(strPackage);
+}
+
+// The log's sinks for the options: -v on stderr, --log-file at the most verbose level.
+class CRunLog {
+public:
+    bool Open(const LinuxOptions& options, COutputStream& err, std::string& strError) {
+        if (options.nVerbosity > 0) {
+            m_pVerbose =
+                std::make_unique<CStreamLogSink>(err, LevelForVerbosity(options.nVerbosity));
+            m_tee.Add(*m_pVerbose);
+        }
+        if (!options.strLogFile.empty()) {
+            const int fd = ::open(options.strLogFile.c_str(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+            std::FILE* pFile = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+            if (pFile == nullptr) {
+                strError = "--log-file: " + options.strLogFile + ": " + std::strerror(errno);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                return false;
+            }
+            m_pFile.reset(pFile);
+            m_pFileStream = std::make_unique<COutputStream>(pFile);
+            m_pFileSink = std::make_unique<CStreamLogSink>(*m_pFileStream, LogLevel::Bytes);
+            m_tee.Add(*m_pFileSink);
+        }
+        return true;
+    }
+    ILogSink* Sink() { return m_tee.IsEmpty() ? nullptr : &m_tee; }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* pFile) const { std::fclose(pFile); }
+    };
+    CLogTee m_tee;
+    std::unique_ptr<CStreamLogSink> m_pVerbose;
+    std::unique_ptr<std::FILE, FileCloser> m_pFile;
+    std::unique_ptr<COutputStream> m_pFileStream;
+    std::unique_ptr<CStreamLogSink> m_pFileSink;
+};
+
+// The run's events into the log as well, so that a log file tells the whole run.
+class CEventLog final : public IRunEventSink {
+public:
+    explicit CEventLog(const CLog& log) : m_log(log) {}
+    void OnStart(const StartEvent& e) override {
+        m_log.Write(LogLevel::Info, "pellorin " + e.strVersion + ": " + ModeName(e.nMode) +
+                                        (e.strDevice.empty() ? "" : " " + e.strDevice) + ", " +
+                                        e.strFile);
+    }
+    void OnIdentity(const IdentityEvent& e) override {
+        m_log.Write(LogLevel::Info, "reader: " + e.strStatusLine);
+    }
+    void OnFile(const FileEvent& e) override {
+        m_log.Write(LogLevel::Info, "file " + e.strName + " (" + e.strKind + ")");
+    }
+    void OnPhase(const PhaseEvent& e) override {
+        m_log.Write(LogLevel::Info,
+                    "phase " + e.strPhase + (e.strText.empty() ? "" : ": ") + e.strText);
+    }
+    void OnDone(const DoneEvent& e) override {
+        m_log.Write(LogLevel::Info, "done: code " + std::to_string(e.nCode) + ", " + e.strResult +
+                                        (e.strMessage.empty() ? "" : " " + e.strMessage) +
+                                        (e.strDetail.empty() ? "" : " " + e.strDetail));
+    }
+
+private:
+    const CLog& m_log;
+};
+
+int RunDownload(int argc, char** argv, const LinuxOptions& options) {
     CHidapiBackend hidBackend;
     LoaderSettings settings(hidBackend);
     settings.m_strTitle = ProgramTitle();
@@ -45,28 +178,80 @@ int RunDownload(int argc, char** argv) {
     const CQSettingsStore store;
     LoadSettings(settings, store);
     if (ReadCommandLine(argc, argv, settings) != CommandLineOutcome::Accepted) {
-        PrintUsage(stderr);
-        return kUsageExitCode;
+        return ReportBadOptions(CommandLineReason(argc, argv));
     }
     const UsbIds usbIds = ConnectLinkToSettings(settings.m_link, store);
 
-    CTerminalView view(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
+    COutputStream out(stdout);
+    COutputStream err(stderr);
+    CRunLog log;
+    std::string strLogError;
+    if (!log.Open(options, err, strLogError)) {
+        err.Write("pellorin: " + strLogError + "\n");
+        return kCannotCreateExitCode;
+    }
+    settings.m_link.SetLog(log.Sink());
+
+    CEventView events(settings, settings.m_link.Clock());
+    TerminalViewOptions viewOptions;
+    viewOptions.bQuiet = options.bQuiet || options.bJson;
+    viewOptions.bBars = !options.bJson && options.nVerbosity == 0 && ::isatty(STDOUT_FILENO) == 1;
+    viewOptions.nColumns = viewOptions.bBars ? TerminalColumns(STDOUT_FILENO) : 0;
+    // Under --json stdout holds the objects only; the human lines go to stderr.
+    CTerminalView terminal(options.bJson ? err : out, err, viewOptions);
+    CJsonEventSink json(out);
+    CEventLog eventLog(settings.m_link.Log());
+    if (options.bJson) {
+        events.AddSink(json);
+    }
+    events.AddSink(terminal);
+    events.AddSink(eventLog);
+
+    const std::string strDevice = SerialDevice(settings, store);
+    events.SetSource(strDevice, {});
+    StartEvent start;
+    start.strVersion = PackageVersion();
+    start.nMode = settings.m_nConnectMode;
+    start.nPort = settings.m_nSerialPortNum;
+    start.nBitsPerSecond = settings.m_nConnectMode == CONNECT_SERIAL
+                               ? BitsPerSecondFromIndex(settings.m_nBitsPerSecondIndex)
+                               : 0;
+    start.strFile = settings.m_strFilePath;
+    events.EmitStart(start);
+
+    InstallRunSignals();
     CUsbRemovalWatch watch(hidBackend, settings.m_link, usbIds.nVendorId, usbIds.nProductId);
-    view.SetPumpHook([&watch] { watch.Check(); });
-    CDownloadJob job(settings, view, DefaultTempFolder());
+    CDownloadJob job(settings, events, DefaultTempFolder());
+    bool bCancelNoticed = false;
+    std::string strPhaseAtCancel;
+    events.SetPumpHook([&] {
+        watch.Check();
+        if (CancelSignal() != 0 && !bCancelNoticed) {
+            bCancelNoticed = true;
+            strPhaseAtCancel = events.CurrentPhase();
+            job.Cancel();
+            terminal.EndBarLine();
+            err.Write(std::string(FrontText(FrontTextId::Cancelling)) + "\n");
+        }
+    });
     job.OnStartDownload();
 
-    if (settings.m_nExitCode != RS_OK) {
-        const std::string strMessage = FormatFinalMessage(job.FinalStatus());
-        if (!strMessage.empty()) {
-            std::fprintf(stderr, "%s\n", strMessage.c_str());
-        }
-        const std::string strHint =
-            PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
-        if (!strHint.empty()) {
-            std::fprintf(stderr, "%s\n", strHint.c_str());
+    DoneEvent done;
+    done.nCode = settings.m_nExitCode;
+    done.bOk = settings.m_nExitCode == RS_OK;
+    done.strResult = events.ResultText();
+    if (!done.bOk) {
+        done.strMessage = FormatFinalMessage(job.FinalStatus());
+        done.strDetail = FailureDetail(settings, job.FinalStatus());
+        done.strHint = PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
+    }
+    if (bCancelNoticed) {
+        RemovePackageFolder();
+        if (ReaderMayBeBusy(strPhaseAtCancel)) {
+            done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
         }
     }
+    events.EmitDone(done);
     return settings.m_nExitCode;
 }
 
@@ -78,7 +263,7 @@ int ReportBadOptions(const std::string& strReason) {
     return kUsageExitCode;
 }
 
-int RunTerminal(int argc, char** argv, const LinuxOptions& /*options*/) {
+int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
     if (argc <= 1) {
         std::fprintf(stderr, "%s\n", kNeedsDisplay);
         PrintUsage(stderr);
@@ -89,8 +274,8 @@ int RunTerminal(int argc, char** argv, const LinuxOptions& /*options*/) {
         return 0;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::printf("%s\n", ProgramTitle().c_str());
+        std::fputs(VersionText().c_str(), stdout);
         return 0;
     }
-    return RunDownload(argc, argv);
+    return RunDownload(argc, argv, options);
 }

@@ -1,51 +1,63 @@
 // SPDX-License-Identifier: MIT
-// The terminal face of a download job. On a terminal it draws the current and the overall
-// progress as bars on one line, redrawn when a percentage changes; into a pipe or a file it
-// writes plain lines: the phase text when it changes and a progress line every 10 %.
+// The human face of a terminal run, a sink of its events. On a terminal it draws the current
+// and the overall progress as bars on one line that fits the terminal's width, with the file's
+// name and the elapsed time; into a pipe or a file it writes plain lines: the phase texts, a
+// progress line every 10 % and the final state of each file, each with the file's name and the
+// elapsed seconds. The outcome goes to the output, a failure's message, detail and hint to the
+// error stream. Quiet: only the outcome and the failure lines.
 #pragma once
 
-#include <cstdio>
-#include <functional>
 #include <string>
-#include <utility>
 
-#include "core/engine/DownloadView.h"
+#include "cli/OutputStream.h"
+#include "cli/RunEvents.h"
 
-class CTerminalView final : public IDownloadView {
+struct TerminalViewOptions {
+    bool bBars = false;  // the output is a terminal
+    int nColumns = 0;    // its width; 0 when unknown
+    bool bQuiet = false;
+};
+
+class CTerminalView final : public IRunEventSink {
 public:
-    // pOut: progress, files and outcome; pErr: failure messages. bBars: draw bars (a terminal).
-    CTerminalView(std::FILE* pOut, std::FILE* pErr, bool bBars);
+    CTerminalView(COutputStream& out, COutputStream& err, TerminalViewOptions options);
 
-    // Called at every event pump, for what the run watches while the job runs.
-    void SetPumpHook(std::function<void()> fnHook) { m_fnPumpHook = std::move(fnHook); }
+    void OnIdentity(const IdentityEvent& event) override;
+    void OnFile(const FileEvent& event) override;
+    void OnPhase(const PhaseEvent& event) override;
+    void OnProgress(const ProgressEvent& event) override;
+    void OnFileDone(const FileDoneEvent& event) override;
+    void OnDone(const DoneEvent& event) override;
 
-    void BeginRun() override;
-    void SetStatusLine(const std::string& strLine) override;
-    void SetStepText(const std::string& strText) override;
-    void SetCurrentProgress(int nPercent) override;
-    void SetOverallProgress(int nPercent) override;
-    void PumpEvents() override;
-    void AddDownloadedFile(const std::string& strName) override;
-    void ShowResult(const std::string& strText, bool bSuccess) override;
-    void ShowFailureMessage(const std::string& strMessage) override;
-    void EndCommandLineRun(int nExitCode) override;
-    void EnableBackAndFinish() override;
+    // Ends an open bar line (before other output reaches the terminal, e.g. on a signal).
+    void EndBarLine();
 
 private:
-    void DrawBars();
-    void EndBarLine();
+    void DrawBars(int nCurrent, int nOverall, const std::string& strFile, double dElapsedS);
+    void PrintProgressLine(int nCurrent, int nOverall, const std::string& strFile,
+                           double dElapsedS);
     void PrintLine(const std::string& strText);
 
-    std::FILE* m_pOut;
-    std::FILE* m_pErr;
-    bool m_bBars;
-    std::string m_strStepText;
-    int m_nCurrent = 0;
-    int m_nOverall = 0;
-    // What the output shows now: bars drawn (terminal) or the last tenth written (plain).
+    COutputStream& m_out;
+    COutputStream& m_err;
+    TerminalViewOptions m_options;
+    bool m_bStepText = false;  // a phase text stands above the progress
+    // What the output shows now: bars drawn (terminal) or the last line written (plain).
     int m_nShownCurrent = -1;
     int m_nShownOverall = -1;
+    long m_nShownSecond = -1;
     int m_nShownTenth = -1;
     bool m_bBarLineOpen = false;
-    std::function<void()> m_fnPumpHook;
 };
+
+// The bar line for a width (0: unknown, the classic layout of two 24-character bars). The line
+// never takes more than nColumns - 1 columns, so the terminal never wraps it; below 80 columns
+// the current bar gives way first.
+std::string BarLine(int nCurrent, int nOverall, const std::string& strFile, double dElapsedS,
+                    int nColumns);
+
+// Columns a UTF-8 text takes on a terminal (East Asian wide characters take two).
+int DisplayWidth(const std::string& strText);
+
+// The terminal's width: TIOCGWINSZ on the descriptor, else $COLUMNS, else 0.
+int TerminalColumns(int fd);

@@ -12,7 +12,7 @@
 #include "core/base/Catalogue.h"
 #include "gui/CLoaderApp.h"
 #include "gui/CWizardOwnerWnd.h"
-#include "gui/settings/CQSettingsStore.h"
+#include "settings/CQSettingsStore.h"
 
 namespace {
 

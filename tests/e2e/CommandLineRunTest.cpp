@@ -266,7 +266,7 @@ TEST_F(CommandLineRunTest, HelpVersionAndUsageErrors) {
 
     const RunResult version = RunPellorin(dir.Path(), {"--version"}, Env());
     EXPECT_EQ(version.nExitCode, 0);
-    EXPECT_EQ(version.strOut, "Pellorin - Version 0048\n");
+    EXPECT_EQ(version.strOut, "pellorin 0.0.4.8\nPellorin - Version 0048\n");
 }
 
 }  // namespace

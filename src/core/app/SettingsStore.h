@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Where the persisted settings live: named unsigned 32-bit values and named strings. Names may
-// hold a '/' to group values ("Ports/COM3"). The program's store is QSettings (gui/settings).
+// hold a '/' to group values ("Ports/COM3"). The program's store is QSettings (src/settings).
 #pragma once
 
 #include <cstdint>

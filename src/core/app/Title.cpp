@@ -36,3 +36,11 @@ std::string TitleFromFileVersion(std::string_view fileVersion) {
 std::string ProgramTitle() {
     return TitleFromFileVersion(kFileVersion);
 }
+
+std::string PackageVersion() {
+    return kPackageVersion;
+}
+
+std::string VersionText() {
+    return "pellorin " + PackageVersion() + "\n" + ProgramTitle() + "\n";
+}

@@ -10,3 +10,9 @@
 std::string TitleFromFileVersion(std::string_view fileVersion);
 // The title from the version compiled into the program.
 std::string ProgramTitle();
+
+// The program's package version, dotted ("0.0.4.8").
+std::string PackageVersion();
+
+// What --version prints: "pellorin <package version>", then the title on the next line.
+std::string VersionText();

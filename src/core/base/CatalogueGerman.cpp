@@ -93,6 +93,14 @@ constexpr CatalogEntry kGerman[] = {
     {81,
      "Die .bdl-Datei kann wegen einer abweichenden OEM-ID nicht übertragen werden. Bitte "
      "prüfen Sie, ob sich das Lesegerät im Bootloader-Modus befindet."},
+    // The terminal front end's own words.
+    {300, "aktuell"},
+    {301, "gesamt"},
+    {302, "Übertragen:"},
+    {303,
+     "Das Lesegerät installiert möglicherweise noch die Firmware oder startet neu: lassen "
+     "Sie es angeschlossen und eingeschaltet, bis es wieder antwortet."},
+    {304, "Abbruch: Der laufende Befehl wird erst beendet (erneut Strg+C beendet sofort)."},
 };
 
 }  // namespace

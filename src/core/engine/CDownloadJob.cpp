@@ -110,6 +110,7 @@ void CDownloadJob::OnStartDownload() {
 void CDownloadJob::ShowProgress(int nPercent, int nPhase) {
     if (nPhase != m_nLastPhase) {
         m_nLastPhase = nPhase;
+        m_view.SetPhase(nPhase);
         std::string strText;
         switch (nPhase) {
             case PHASE_SENDING:

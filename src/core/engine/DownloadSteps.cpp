@@ -32,8 +32,12 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
     DownloadPlan plan;
     bool bOk = ClassifyFile(status, m_strFilePath, m_strFileName, nullptr, &plan);
     StepContext step{*this, m_settings.m_link, status};
+    if (bOk) {
+        m_view.BeginFile(m_strFilePath, m_strFileName, plan);
+    }
 
     for (int i = 0; bOk && i < plan.m_nCount; ++i) {
+        m_view.BeginStep(plan.m_steps[i]);
         switch (plan.m_steps[i]) {
             case STEP_SEND:
                 m_nLastPhase = PHASE_NONE;
@@ -121,5 +125,6 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
     if (bOk) {
         m_view.AddDownloadedFile(m_strFileName);
     }
+    m_view.EndFile(m_strFileName, bOk);
     return bOk;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/engine/DownloadPlan.h"
+
 class IDownloadView {
 public:
     virtual ~IDownloadView() = default;
@@ -26,6 +28,17 @@ public:
     // A file went into the reader: append its name to the list and repaint. The name comes with
     // its own bytes; show it through EscapeControlCharacters.
     virtual void AddDownloadedFile(const std::string& strName) = 0;
+
+    // Finer events for views that report more than the page shows (the wizard ignores them).
+    // A file passed its checks and its plan starts.
+    virtual void BeginFile(const std::string& /*strPath*/, const std::string& /*strName*/,
+                           const DownloadPlan& /*plan*/) {}
+    // A step of the file's plan starts.
+    virtual void BeginStep(DownloadStep /*eStep*/) {}
+    // The progress phase changed (PHASE_ values); comes before the step text of the phase.
+    virtual void SetPhase(int /*nPhase*/) {}
+    // The file's plan ended, carried out whole or not.
+    virtual void EndFile(const std::string& /*strName*/, bool /*bOk*/) {}
 
     // The outcome text (strings 54 to 57) and the success or failure icon.
     virtual void ShowResult(const std::string& strText, bool bSuccess) = 0;

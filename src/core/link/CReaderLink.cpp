@@ -3,6 +3,8 @@
 // transport that the current mode names.
 #include "core/link/CReaderLink.h"
 
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "core/base/StatusCodes.h"
@@ -47,6 +49,10 @@ int CReaderLink::LastOpenErrno() const {
     return m_nMode == CONNECT_USB ? m_hid.LastOpenErrno() : m_serial.LastOpenErrno();
 }
 
+std::string CReaderLink::LastOpenPath() const {
+    return m_nMode == CONNECT_USB ? m_hid.LastOpenPath() : m_serial.Path();
+}
+
 bool CReaderLink::Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond,
                        bool withFinalW) {
     m_nMode = nMode;
@@ -77,9 +83,11 @@ bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
     }
     m_nMode = CONNECT_USB;
     if (!m_hid.Open(m_nVendorId, m_nProductId)) {
+        LogOpenFailure();
         status.m_nCode = RS_USB_OPEN_FAILED;
         return false;
     }
+    m_log.Write(LogLevel::Info, "opened the USB reader");
     return Handshake(status, withFinalW);
 }
 
@@ -112,13 +120,35 @@ bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool 
     }
     if (m_serial.Open(m_nPort, LinkSerialSettings(nBitsPerSecond), kSerialLimitMs, kSerialLimitMs,
                       kSerialLimitMs, kSerialLimitMs, kSerialLimitMs) != 0) {
+        LogOpenFailure();
         status.m_nCode = RS_SERIAL_OPEN_FAILED;
         return false;
+    }
+    if (m_log.Enabled(LogLevel::Info)) {
+        m_log.Write(LogLevel::Info, "opened " + m_serial.Path() + " at " +
+                                        std::to_string(nBitsPerSecond) + " bit/s");
     }
     return Handshake(status, withFinalW);
 }
 
+void CReaderLink::LogOpenFailure() const {
+    if (!m_log.Enabled(LogLevel::Info)) {
+        return;
+    }
+    const std::string strPath = LastOpenPath();
+    const int nErrno = LastOpenErrno();
+    std::string strText = "open failed";
+    if (!strPath.empty()) {
+        strText += ": " + strPath;
+    }
+    if (nErrno != 0) {
+        strText += std::string(": ") + std::strerror(nErrno);
+    }
+    m_log.Write(LogLevel::Info, strText);
+}
+
 void CReaderLink::Close(bool bForgetMode) {
+    m_log.Write(LogLevel::Info, "close");
     if (m_nMode == CONNECT_USB) {
         m_hid.Close();
     } else if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
@@ -138,6 +168,9 @@ bool CReaderLink::MarkClosed(ReaderStatus& status, bool bReopenNow) {
 }
 
 bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount) {
+    if (nCount > 0) {
+        m_log.WriteBytes("write", pData, static_cast<std::size_t>(nCount));
+    }
     switch (m_nMode) {
         case CONNECT_USB:
             return m_hid.WriteBytes(nTimeoutMs, pData, nCount);
@@ -152,21 +185,26 @@ bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCou
 
 int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
     m_clock.Sleep(nWaitMs);
+    int nRead = 0;
     switch (m_nMode) {
         case CONNECT_USB:
             // The wait is also the report's time limit: a USB read can take twice the wait.
-            return m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
+            nRead = m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
+            break;
         case CONNECT_SERIAL:
-        case CONNECT_VCOM: {
-            const int nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
-                                         : m_serial.Read(pBuffer, nCapacity);
+        case CONNECT_VCOM:
+            nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
+                               : m_serial.Read(pBuffer, nCapacity);
             if (nRead == 0 && m_serial.IsGone()) {
                 m_bOpen = false;
                 return kDeviceGone;
             }
-            return nRead;
-        }
+            break;
         default:
-            return 0;
+            break;
     }
+    if (nRead > 0) {
+        m_log.WriteBytes("read", pBuffer, static_cast<std::size_t>(nRead));
+    }
+    return nRead;
 }

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/Clock.h"
 #include "core/base/ConnectMode.h"
+#include "core/base/Log.h"
 #include "core/base/ReaderInfo.h"
 #include "core/base/ReaderStatus.h"
 #include "core/link/Progress.h"
@@ -26,6 +28,11 @@ public:
     // Wiring from the application layer: where COM ports live, and the reader's USB identity.
     void SetPortPathMapper(PortPathMapper fnMapper);
     void SetUsbIds(std::uint16_t nVendorId, std::uint16_t nProductId);
+    std::uint16_t UsbVendorId() const { return m_nVendorId; }
+    std::uint16_t UsbProductId() const { return m_nProductId; }
+    // Where the link logs its opening, commands, replies and bytes; null for no log.
+    void SetLog(ILogSink* pSink) { m_log.Attach(pSink, &m_clock); }
+    const CLog& Log() const { return m_log; }
 
     // Opening (each ends with the handshake) and closing.
     bool Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond, bool withFinalW);
@@ -63,6 +70,9 @@ public:
     IClock& Clock() { return m_clock; }
     // errno of the transport's last failed device open (EACCES: no permission), else 0.
     int LastOpenErrno() const;
+    // The device the last open tried: the serial device path, or the HID node that refused
+    // to open (empty when no HID node failed).
+    std::string LastOpenPath() const;
 
     // Link state, read by the download steps and the wizard.
     bool m_bOpen = false;
@@ -78,6 +88,7 @@ private:
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
     // Whether commands go out in raw form (a USB reader that does not take packets).
     bool SendsRaw() const;
+    void LogOpenFailure() const;
 
     IClock& m_clock;
     // Set for the reply polls of a timed wait: a serial read then takes only what has arrived.
@@ -89,4 +100,5 @@ private:
     PortPathMapper m_fnPortPath;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
+    CLog m_log;
 };

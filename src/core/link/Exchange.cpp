@@ -2,6 +2,7 @@
 // The command exchange: commands out in raw or packet form, replies in from packets or
 // unframed, and the timed wait with progress reports.
 #include <cstring>
+#include <string>
 
 #include "core/base/StatusCodes.h"
 #include "core/link/CReaderLink.h"
@@ -53,6 +54,22 @@ int JudgeReply(ReplyReceiver& receiver, const std::uint8_t (&block)[kReadBlockSi
     return RS_OK;
 }
 
+// One line per receive that got something, and per failed receive that was meant to get it.
+void LogReply(const CLog& log, const ReaderStatus& status, bool bReceived) {
+    if (!log.Enabled(LogLevel::Exchange) || (!bReceived && status.m_nCode == RS_OK)) {
+        return;
+    }
+    std::string strText = "reply";
+    if (status.m_cResponseType != 0) {
+        strText += " " + ShowCommandByte(static_cast<std::uint8_t>(status.m_cResponseType));
+    }
+    if (status.m_szText[0] != '\0') {
+        strText += std::string(" \"") + status.m_szText + "\"";
+    }
+    strText += ", status " + std::to_string(status.m_nCode);
+    log.Write(LogLevel::Exchange, strText);
+}
+
 }  // namespace
 
 bool CReaderLink::SendsRaw() const {
@@ -96,6 +113,11 @@ bool CReaderLink::SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::ui
         nSendLength = static_cast<int>(nFrameLength);
     }
 
+    if (m_log.Enabled(LogLevel::Exchange)) {
+        m_log.Write(LogLevel::Exchange, "command " + ShowCommandByte(nCommand) +
+                                            (bRaw ? " raw, " : " packet, ") +
+                                            std::to_string(nLength) + " payload bytes");
+    }
     if (!WriteBytes(nWriteTimeoutMs, send, nSendLength)) {
         m_bOpen = false;
         status.m_nCode = RS_NOT_CONNECTED;
@@ -163,6 +185,7 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
     if (nReply > 1 && nReply < ReaderStatus::kTextSize) {
         std::memcpy(status.m_szText, pReply + 1, static_cast<std::size_t>(nReply - 1));
     }
+    LogReply(m_log, status, nCount > 0 || cReceivedType != 0);
     return status.m_nCode == RS_OK;
 }
 

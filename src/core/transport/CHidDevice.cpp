@@ -14,6 +14,7 @@ CHidDevice::~CHidDevice() {
 bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
     Close();
     m_nLastOpenErrno = 0;
+    m_strLastOpenPath.clear();
     // Only devices that the enumeration lists with the reader's IDs are opened, in enumeration
     // order, and asked for their IDs again; the first match stays open. Other devices
     // (keyboards, security keys) are never opened, so their permissions cannot be mistaken for
@@ -28,6 +29,7 @@ bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
             // Remembered so that a device we may not open can be told from one that is absent.
             if (errno != 0) {
                 m_nLastOpenErrno = errno;
+                m_strLastOpenPath = entry.strPath;
             }
             continue;
         }
@@ -36,6 +38,7 @@ bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
         if (m_backend.GetAttributes(h, nVid, nPid) && nVid == nVendorId && nPid == nProductId) {
             m_hDevice = h;
             m_nLastOpenErrno = 0;
+            m_strLastOpenPath.clear();
             return true;
         }
         m_backend.Close(h);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/transport/HidBackend.h"
 
@@ -33,12 +34,15 @@ public:
     int ReadBytes(int nTimeoutMs, std::uint8_t* pBuffer, int nCapacity);
     // errno of the last failed device open during Open (EACCES: no permission), else 0.
     int LastOpenErrno() const { return m_nLastOpenErrno; }
+    // The node whose open failed with LastOpenErrno(); empty when none failed.
+    const std::string& LastOpenPath() const { return m_strLastOpenPath; }
 
 private:
     IHidBackend& m_backend;
     HidInputReportStore& m_store;
     IHidBackend::Handle m_hDevice = nullptr;
     int m_nLastOpenErrno = 0;
+    std::string m_strLastOpenPath;
 };
 
 // The reader's USB identity, build constants that the settings may override.

@@ -55,7 +55,8 @@ int CSerialPort::Open(int nPort, const SerialSettings& settings, std::uint32_t n
     // terminal, and exclusively. TIOCEXCL refuses later opens by other users; root passes
     // it, so an advisory flock on the open file stops a second CSerialPort (or any other
     // program that locks its ports the same way) also when running as root.
-    const std::string strPath = m_fnPath ? m_fnPath(nPort) : std::string();
+    m_strPath = m_fnPath ? m_fnPath(nPort) : std::string();
+    const std::string& strPath = m_strPath;
     const int fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         m_nLastOpenErrno = errno;

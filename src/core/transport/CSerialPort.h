@@ -42,6 +42,8 @@ public:
     bool IsGone() const { return m_bGone; }
     // errno of the last failed open of the device (EACCES: no permission), 0 after success.
     int LastOpenErrno() const { return m_nLastOpenErrno; }
+    // The device path of the last open, whether it succeeded or not.
+    const std::string& Path() const { return m_strPath; }
 
 private:
     enum class ReadOutcome { kDone, kFailed, kGone };
@@ -55,6 +57,7 @@ private:
     int m_fd = -1;
     bool m_bGone = false;
     int m_nLastOpenErrno = 0;
+    std::string m_strPath;
     std::uint32_t m_nReadIntervalMs = 200;
     std::uint32_t m_nReadPerByteMs = 200;
     std::uint32_t m_nReadConstantMs = 200;

@@ -6,7 +6,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 
+#include "core/app/FailureDetail.h"
 #include "core/base/ShownText.h"
 #include "gui/GuiResources.h"
 #include "gui/MessageBox.h"
@@ -133,7 +135,13 @@ void CFileDownloadPage::ShowFailureMessage(const std::string& strMessage) {
     ShowMessageBox(window(), QString::fromStdString(strMessage));
 }
 
-void CFileDownloadPage::EndCommandLineRun(int) {
+void CFileDownloadPage::EndCommandLineRun(int nExitCode) {
+    // A run from a script or a terminal also says on stderr what went wrong.
+    if (nExitCode != RS_OK) {
+        const ReaderStatus& status = m_job.FinalStatus();
+        std::fputs(FailureLines(*m_pSettings, status, FormatFinalMessage(status)).c_str(), stderr);
+        std::fflush(stderr);
+    }
     emit EndWizardRequested();
 }
 

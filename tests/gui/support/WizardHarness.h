@@ -23,7 +23,7 @@
 #include "gui/CLoaderWizard.h"
 #include "gui/DeviceMonitor.h"
 #include "gui/MessageBox.h"
-#include "gui/settings/CQSettingsStore.h"
+#include "settings/CQSettingsStore.h"
 #include "sim/lib/SimHidAdapter.h"
 #include "sim/lib/SimPtyServer.h"
 #include "sim/lib/SimReader.h"

@@ -20,7 +20,7 @@
 #include "core/app/PersistedSettings.h"
 #include "core/transport/CHidDevice.h"
 #include "core/transport/simhid/SimHidBus.h"
-#include "gui/settings/CQSettingsStore.h"
+#include "settings/CQSettingsStore.h"
 
 namespace fs = std::filesystem;
 

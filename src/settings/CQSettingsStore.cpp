@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gui/settings/CQSettingsStore.h"
+#include "settings/CQSettingsStore.h"
 
 #include <sys/stat.h>
 

@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+// The terminal run as a Linux tool: detail lines after a failure, the reason for a refused
+// command line, SIGINT mid-transfer, a closed pipe on stdout, and progress that fits the width.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "cli/TerminalView.h"
+#include "e2e/Processes.h"
+#include "unit/engine/EngineTestSupport.h"
+
+using namespace e2e;
+using namespace enginetest;
+
+namespace {
+
+class TerminalSurfaceTest : public ::testing::Test {
+protected:
+    void MapPort(const std::string& strDevice) {
+        WriteFile(dir / "config/Vantrel/pellorin.conf", "[Ports]\nCOM3=" + strDevice + "\n");
+    }
+    std::map<std::string, std::string> Env() const {
+        return {{"XDG_CONFIG_HOME", dir / "config"},
+                {"XDG_CACHE_HOME", dir / "cache"},
+                {"DISPLAY", ""},
+                {"WAYLAND_DISPLAY", ""},
+                {"QT_QPA_PLATFORM", ""},
+                {"COLUMNS", ""},
+                {"LANGUAGE", "en"}};
+    }
+    std::vector<std::string> Args(const std::string& strFile, const std::string& strMode = "vcom") {
+        return {"-f", strFile, "-c", strMode, "-p", "3", "-b", "115200"};
+    }
+    std::unique_ptr<SimProcess> StartSim() {
+        std::filesystem::create_directories(dir / "received");
+        auto sim = std::make_unique<SimProcess>(
+            dir.Path(), std::vector<std::string>{"--record", dir / "received"});
+        MapPort(sim->SlavePath());
+        return sim;
+    }
+    // Waits until the file holds the text; false after about ten seconds.
+    static bool WaitForText(const std::string& strPath, const std::string& strText) {
+        for (int i = 0; i < 1000; ++i) {
+            if (ReadText(strPath).find(strText) != std::string::npos) {
+                return true;
+            }
+            ::usleep(10000);
+        }
+        return false;
+    }
+
+    TempFolder dir;
+};
+
+TEST_F(TerminalSurfaceTest, FailuresAddTheDeviceOrFileAndTheSystemsReason) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(100));
+    std::filesystem::create_directories(dir / "folder.img");
+
+    const RunResult missingFile = RunPellorin(dir.Path(), Args(dir / "nope.img"), Env());
+    EXPECT_EQ(missingFile.nExitCode, 19);
+    EXPECT_NE(missingFile.strErr.find("Unable to open the data file.\npellorin: " +
+                                      (dir / "nope.img") + ": No such file or directory\n"),
+              std::string::npos)
+        << missingFile.strErr;
+
+    const RunResult folder = RunPellorin(dir.Path(), Args(dir / "folder.img"), Env());
+    EXPECT_NE(folder.nExitCode, 0);
+    EXPECT_NE(folder.strErr.find(dir / "folder.img" + ": Is a directory"), std::string::npos)
+        << folder.strErr;
+
+    // Busy: another program holds the port's lock.
+    const int fd = ::open(sim->SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const RunResult busy = RunPellorin(dir.Path(), Args(dir / "logo.img"), Env());
+    ::close(fd);
+    EXPECT_EQ(busy.nExitCode, 3);
+    EXPECT_NE(busy.strErr.find("Unable to open the serial port.\npellorin: " + sim->SlavePath() +
+                               ": Device or resource busy\n"),
+              std::string::npos)
+        << busy.strErr;
+
+    MapPort(dir / "no-such-device");
+    const RunResult missingPort = RunPellorin(dir.Path(), Args(dir / "logo.img"), Env());
+    EXPECT_EQ(missingPort.nExitCode, 3);
+    EXPECT_NE(missingPort.strErr.find(dir / "no-such-device" + ": No such file or directory"),
+              std::string::npos)
+        << missingPort.strErr;
+
+    // No -p: port 0 names no device; the line says what -p is for.
+    const RunResult noPort =
+        RunPellorin(dir.Path(), {"-f", dir / "logo.img", "-c", "vcom", "-v"}, Env());
+    EXPECT_EQ(noPort.nExitCode, 3);
+    EXPECT_NE(noPort.strErr.find("pellorin: /dev/ttyACM-1: No such file or directory (-p gives "
+                                 "the port: -p 1 is /dev/ttyACM0)"),
+              std::string::npos)
+        << noPort.strErr;
+}
+
+TEST_F(TerminalSurfaceTest, ARefusedCommandLineSaysWhatWasWrongBeforeTheUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string strReason;
+    };
+    const std::vector<Case> cases = {
+        {{"-f", "x.img", "-c", "modem"}, "-c: \"modem\" is not one of usb, serial, vcom"},
+        {{"-f", "x.img", "-p", "3", "-b", "57600"}, "-c is missing: one of usb, serial, vcom"},
+        {{"-c", "usb", "-p", "3", "-f"}, "-f: the file name is missing"},
+        {{"-f", "x.img", "-c", "usb", "-h"},
+         "-h stands alone; it cannot be combined with a "
+         "download"},
+        {{"-f", "x.img", "-c"},
+         "the download options take 4 to 8 arguments (-f file_name -c "
+         "conn_type [-p port_num] [-b bps]), not 3"},
+        {{"--wait=x", "-f", "x.img", "-c", "usb"}, "--wait: \"x\" is not a number of seconds"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunPellorin(dir.Path(), c.args, Env());
+        EXPECT_EQ(run.nExitCode, 64);
+        EXPECT_EQ(run.strErr.rfind("pellorin: " + c.strReason + "\n\nUsage: pellorin -f ", 0), 0u)
+            << run.strErr;
+        EXPECT_EQ(run.strErr.find("must not contain spaces"), std::string::npos);
+        EXPECT_EQ(run.strOut, "");
+    }
+}
+
+TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePackage) {
+    auto sim = StartSim();
+    {
+        // RS-232 pauses after each block, so 60 000 bytes take several seconds.
+        ZipBuilder zip(dir / "pack.zip");
+        zip.Add("big.img", Pattern(60000, 4));
+        zip.Write();
+    }
+    const std::string strOut = dir / "pellorin.out";
+    const pid_t pid = Spawn(kPellorin, Args(dir / "pack.zip", "serial"), Environment(Env()), strOut,
+                            dir / "pellorin.err");
+    ASSERT_TRUE(WaitForText(strOut, "current  10 %")) << ReadText(strOut);
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(WaitExitCode(pid), 11);
+    const std::string strErr = ReadText(dir / "pellorin.err");
+    EXPECT_NE(strErr.find("Communication with the reader was cancelled."), std::string::npos)
+        << strErr;
+    EXPECT_NE(ReadText(strOut).find("The .zip file was not downloaded."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache/pellorin/plr/big.img"));
+
+    // The port is free again: the next run gets it and downloads.
+    WriteFile(dir / "logo.img", Pattern(500));
+    const RunResult next = RunPellorin(dir.Path(), Args(dir / "logo.img"), Env());
+    EXPECT_EQ(next.nExitCode, 0) << next.strErr;
+}
+
+TEST_F(TerminalSurfaceTest, AClosedPipeOnStdoutDoesNotStopTheTransfer) {
+    auto sim = StartSim();
+    const auto data = Pattern(24000, 6);
+    WriteFile(dir / "logo.img", data);
+    // The serial mode's pauses keep the run going long after head has left.
+    std::string strCommand = "'" + kPellorin + "'";
+    for (const std::string& strArg : Args(dir / "logo.img", "serial")) {
+        strCommand += " '" + strArg + "'";
+    }
+    strCommand += " | head -n 3 >/dev/null; echo ${PIPESTATUS[0]} >'" + (dir / "status") + "'";
+    const pid_t pid = Spawn("/bin/bash", {"-c", strCommand}, Environment(Env()), dir / "bash.out",
+                            dir / "bash.err");
+    EXPECT_EQ(WaitExitCode(pid), 0);
+    EXPECT_EQ(ReadText(dir / "status"), "0\n") << ReadText(dir / "bash.err");
+    EXPECT_EQ(ReadAll(dir / "received/logo.img"), data);
+}
+
+TEST_F(TerminalSurfaceTest, BarsOnANarrowTerminalNeverWrap) {
+    auto sim = StartSim();
+    WriteFile(dir / "a-rather-long-file-name-for-a-narrow-terminal.img", Pattern(24000));
+    auto env = Env();
+    env["COLUMNS"] = "60";
+    const RunResult run = RunPellorinOnTerminal(
+        dir.Path(), Args(dir / "a-rather-long-file-name-for-a-narrow-terminal.img"), env);
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    std::string strText = run.strOut;
+    std::size_t nBars = 0;
+    for (std::size_t nAt; (nAt = strText.find("\x1b[K")) != std::string::npos;) {
+        strText.erase(nAt, 3);
+    }
+    std::istringstream lines(strText);
+    for (std::string strLine; std::getline(lines, strLine, '\n');) {
+        std::istringstream parts(strLine);
+        for (std::string strPart; std::getline(parts, strPart, '\r');) {
+            if (strPart.find("overall") != std::string::npos) {
+                EXPECT_LT(DisplayWidth(strPart), 60) << strPart;
+                ++nBars;
+            }
+        }
+    }
+    EXPECT_GT(nBars, 0u) << run.strOut;
+}
+
+TEST_F(TerminalSurfaceTest, WithADisplayTheFailureStillReachesStderrAndTerminalForcesTheTerminal) {
+    auto sim = StartSim();
+    auto env = Env();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    const RunResult wizard = RunPellorin(dir.Path(), Args(dir / "nope.img"), env);
+    EXPECT_EQ(wizard.nExitCode, 19);
+    EXPECT_EQ(wizard.strErr.find("Downloading"), std::string::npos);
+    EXPECT_NE(wizard.strErr.find("Unable to open the data file.\npellorin: " + (dir / "nope.img") +
+                                 ": No such file or directory\n"),
+              std::string::npos)
+        << wizard.strErr;
+
+    WriteFile(dir / "logo.img", Pattern(500));
+    auto args = Args(dir / "logo.img");
+    args.insert(args.begin(), "--terminal");
+    const RunResult terminal = RunPellorin(dir.Path(), args, env);
+    EXPECT_EQ(terminal.nExitCode, 0) << terminal.strErr;
+    EXPECT_NE(terminal.strOut.find("Downloading logo.img..."), std::string::npos);
+}
+
+TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(500));
+    auto With = [this](std::vector<std::string> extra) {
+        std::vector<std::string> args = Args(dir / "logo.img");
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunPellorin(dir.Path(), args, Env());
+    };
+    // -v: commands and replies with time stamps, no bytes; -vv adds the bytes.
+    const RunResult verbose = With({"-v"});
+    EXPECT_EQ(verbose.nExitCode, 0) << verbose.strErr;
+    EXPECT_NE(verbose.strErr.find("] command 'I' packet, 0 payload bytes\n"), std::string::npos)
+        << verbose.strErr;
+    EXPECT_NE(verbose.strErr.find("] reply 'i' \""), std::string::npos);
+    EXPECT_EQ(verbose.strErr.find("] write "), std::string::npos);
+    EXPECT_EQ(verbose.strErr.rfind("[     0.000] ", 0), 0u) << verbose.strErr;
+    const RunResult bytes = With({"-vv"});
+    EXPECT_NE(bytes.strErr.find("] write "), std::string::npos) << bytes.strErr;
+
+    // --log-file: the full log whatever the verbosity; the terminal stays as without it.
+    const RunResult logged = With({"--log-file", dir / "run.log"});
+    EXPECT_EQ(logged.nExitCode, 0);
+    EXPECT_EQ(logged.strErr, "");
+    const std::string strLog = ReadText(dir / "run.log");
+    EXPECT_NE(strLog.find("] command 'I' packet"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("] read "), std::string::npos);
+    EXPECT_NE(strLog.find("] done: code 0"), std::string::npos);
+    const RunResult cannotLog = With({"--log-file", dir / "no-such-folder/run.log"});
+    EXPECT_EQ(cannotLog.nExitCode, 73);
+    EXPECT_NE(cannotLog.strErr.find("No such file or directory"), std::string::npos);
+
+    // -q: the final message only.
+    const RunResult quiet = With({"-q"});
+    EXPECT_EQ(quiet.nExitCode, 0);
+    EXPECT_EQ(quiet.strOut, "The file was successfully downloaded.\n");
+    const RunResult quietFailure =
+        RunPellorin(dir.Path(), {"-q", "-f", dir / "nope.img", "-c", "vcom", "-p", "3"}, Env());
+    EXPECT_EQ(quietFailure.strOut, "The file was not downloaded.\n");
+    EXPECT_EQ(quietFailure.strErr.rfind("Unable to open the data file.\n", 0), 0u);
+}
+
+// A successful single file ends its plain output with its final state.
+TEST_F(TerminalSurfaceTest, PlainOutputEndsEachFileWithItsFinalState) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(5000));
+    const RunResult run = RunPellorin(dir.Path(), Args(dir / "logo.img"), Env());
+    EXPECT_EQ(run.nExitCode, 0);
+    const std::size_t nDone = run.strOut.find("Downloaded: logo.img");
+    ASSERT_NE(nDone, std::string::npos);
+    const std::size_t nLast = run.strOut.rfind("  current 100 %  overall", nDone);
+    ASSERT_NE(nLast, std::string::npos) << run.strOut;
+    EXPECT_EQ(run.strOut.find('\n', nLast) + 1, nDone) << run.strOut;
+    EXPECT_NE(run.strOut.find(" logo.img  ", nLast), std::string::npos);
+}
+
+}  // namespace

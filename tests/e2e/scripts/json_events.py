@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Real runs of pellorin --json against pellorin-sim: every line of stdout must be one object
+that the published schema accepts, the first a start and the last a done whose code is the
+exit code. Cases: success, refused firmware, a silent reader, a run cancelled by SIGINT."""
+import json
+import os
+import pty
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import jsonschema
+
+PELLORIN, SIM, SCHEMA = sys.argv[1:4]
+VALIDATOR = jsonschema.Draft202012Validator(json.load(open(SCHEMA, encoding="utf-8")))
+
+
+def firmware(header, size=4000):
+    data = bytearray((i * 7 + 3) & 0xFF for i in range(size))
+    data[20:34] = header.encode()
+    return bytes(data)
+
+
+class Sandbox:
+    def __init__(self, root):
+        self.root = root
+        os.makedirs(f"{root}/config/Vantrel", exist_ok=True)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        self.env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_CACHE_HOME=f"{root}/cache",
+                        LANGUAGE="en", LANG="C.UTF-8")
+
+    def map_port(self, device):
+        with open(f"{self.root}/config/Vantrel/pellorin.conf", "w", encoding="utf-8") as f:
+            f.write(f"[Ports]\nCOM3={device}\n")
+
+    def file(self, name, data):
+        path = f"{self.root}/{name}"
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def start(self, path):
+        return subprocess.Popen([PELLORIN, "--json", "-f", path, "-c", "vcom", "-p", "3"],
+                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
+
+
+def start_sim(box, *args):
+    sim = subprocess.Popen([SIM, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           text=True)
+    box.map_port(sim.stdout.readline().strip())
+    return sim
+
+
+def check(name, proc, expected_code, out_lines=None):
+    out, err = proc.communicate(timeout=120)
+    lines = (out_lines or []) + out.splitlines()
+    events = []
+    for line in lines:
+        obj = json.loads(line)  # anything but JSON on stdout fails here
+        errors = sorted(VALIDATOR.iter_errors(obj), key=str)
+        assert not errors, f"{name}: {line}\n{errors[0]}"
+        events.append(obj)
+    assert events and events[0]["event"] == "start", f"{name}: no start first"
+    assert events[-1]["event"] == "done", f"{name}: no done last"
+    assert events[-1]["code"] == expected_code == proc.returncode, \
+        f"{name}: code {events[-1]['code']}, exit {proc.returncode}, expected {expected_code}\n{err}"
+    assert sum(e["event"] == "done" for e in events) == 1
+    print(f"{name}: {len(events)} events valid, exit {proc.returncode}")
+    return events, err
+
+
+def main():
+    with tempfile.TemporaryDirectory() as root:
+        box = Sandbox(root)
+        sim = start_sim(box)
+        try:
+            events, _ = check("success", box.start(box.file("logo.img", bytes(30000))), 0)
+            kinds = [e["event"] for e in events]
+            for kind in ("identity", "file", "phase", "progress", "file-done"):
+                assert kind in kinds, f"success: no {kind} event"
+            assert events[-1]["ok"] and events[-1]["message"] == ""
+            progress = [e for e in events if e["event"] == "progress"]
+            assert max(e["bytes_sent"] for e in progress) == 30000
+
+            events, err = check("refused firmware",
+                                box.start(box.file("app.dl", firmware("20150000050016"))), 105)
+            assert "file" not in [e["event"] for e in events]
+            assert "less than the minimum" in events[-1]["message"] and "less than" in err
+        finally:
+            sim.terminate()
+            sim.wait()
+
+        # A terminal with nobody behind it.
+        master, slave = pty.openpty()
+        box.map_port(os.ttyname(slave))
+        events, _ = check("silent reader", box.start(box.file("logo.img", bytes(10))), 4)
+        os.close(master)
+        os.close(slave)
+
+        # Cancel while the reader installs firmware that it never confirms.
+        sim = start_sim(box, "--install-delay", "never")
+        try:
+            proc = box.start(box.file("app.dl", firmware("24000000050016")))
+            seen = []
+            while True:
+                line = proc.stdout.readline()
+                assert line, "cancel: the run ended before the install wait"
+                seen.append(line)
+                if '"phase":"installing"' in line:
+                    break
+            proc.send_signal(signal.SIGINT)
+            events, err = check("cancel", proc, 11, [l.rstrip("\n") for l in seen])
+            assert "cancelled" in events[-1]["message"]
+            assert events[-1]["hint"] and "still" in events[-1]["hint"], events[-1]
+        finally:
+            sim.terminate()
+            sim.wait()
+
+
+if __name__ == "__main__":
+    main()
