@@ -152,6 +152,27 @@ TEST_F(CommandLineRunTest, NamesCannotForgeOutputLines) {
     EXPECT_NE(run.strOut.find("The .zip file was not downloaded."), std::string::npos);
 }
 
+// The demo's sample package over virtual COM, as the demo runs it: its batch file keeps the
+// interface parameter that the connection set.
+TEST_F(CommandLineRunTest, SamplePackageFitsTheDemosConnection) {
+    auto sim = StartSim();
+    const std::string strMaker =
+        std::string(PELLORIN_BINARY_DIR) + "/tools/make-sample-package/make-sample-package";
+    const pid_t pid = Spawn(strMaker, {dir / "sample.zip", "--no-firmware"}, Environment({}),
+                            dir / "maker.out", dir / "maker.err");
+    ASSERT_EQ(WaitExitCode(pid), 0) << ReadText(dir / "maker.err");
+    const RunResult run = Download(dir / "sample.zip");
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    std::vector<std::string> interfaceLines;
+    for (const std::string& strLine : sim->Log()) {
+        if (strLine.rfind("P 1B ", 0) == 0) {
+            interfaceLines.push_back(strLine.substr(0, 8));
+        }
+    }
+    ASSERT_EQ(interfaceLines.size(), 2u);  // the handshake's and the batch file's
+    EXPECT_EQ(interfaceLines[1], interfaceLines[0]);
+}
+
 TEST_F(CommandLineRunTest, NoReaderOnTheLineEndsWithTheHandshakeCode) {
     // A terminal with nobody behind it: the port opens, the handshake gets no answer.
     const int nMaster = ::posix_openpt(O_RDWR | O_NOCTTY);

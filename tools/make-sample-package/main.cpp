@@ -35,10 +35,12 @@ constexpr char kScript[] =
     "// Greets the user when the reader starts.\n"
     "function onStart() { display.show('Pellorin sample'); }\n";
 
+// The demo connects over virtual COM, so the interface parameter names that interface ('6');
+// another one would switch the reader away from the line the demo talks on.
 constexpr char kBatch[] =
     "; Sample reader commands: beeper on, then two reader parameters.\n"
     "B1\n"
-    "P%1B5     ; interface parameter with an escaped ESC byte\n"
+    "P%1B6     ; interface parameter (USB virtual COM) with an escaped ESC byte\n"
     "W\n";
 
 struct Member {
