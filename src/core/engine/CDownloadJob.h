@@ -34,6 +34,10 @@ public:
 
     // Zip packages (folder paths end in '/').
     bool DownloadZipPackage(ReaderStatus& status);
+    // What a package download does before anything is counted or sent: empties the job's
+    // package folder, expands the package (m_settings.m_strFilePath) into it and lifts the
+    // reader's model folder up. PackageFolder() names the folder.
+    bool ExpandZipPackage(ReaderStatus& status);
     bool CountPlanSteps(ReaderStatus& status, const std::string& strFolder, int& nTotal);
     bool DownloadFolderFiles(ReaderStatus& status, const std::string& strFolder);
     bool DownloadByOrderFile(ReaderStatus& status, const std::string& strFolder);

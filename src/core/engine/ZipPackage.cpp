@@ -56,9 +56,7 @@ std::string CDownloadJob::PackageFolder() const {
     return m_runFolder.IsHeld() ? m_runFolder.Path() + kPackageFolderName : std::string();
 }
 
-bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
-    m_bLongRebootWait = StartsWithNoCase(m_settings.m_strFileName, "M771051");
-
+bool CDownloadJob::ExpandZipPackage(ReaderStatus& status) {
     if (m_strTempFolder.empty() || !PrepareTempFolder(m_strTempFolder)) {
         status.m_nCode = RS_TEMP_DIR_UNAVAILABLE;
         return false;
@@ -96,6 +94,15 @@ bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
     for (const std::string& strName : ListSubfoldersNamed(strPackage, pszModel)) {
         CopyFolderFiles(strPackage, strPackage + strName + "/");
     }
+    return true;
+}
+
+bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
+    m_bLongRebootWait = StartsWithNoCase(m_settings.m_strFileName, "M771051");
+    if (!ExpandZipPackage(status)) {
+        return false;
+    }
+    const std::string strPackage = PackageFolder();
 
     int nTotal = 0;
     if (!CountPlanSteps(status, strPackage, nTotal)) {
