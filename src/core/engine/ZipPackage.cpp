@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/base/ShownText.h"
 #include "core/engine/CDownloadJob.h"
 #include "core/engine/FileKinds.h"
 #include "core/engine/PackageFolder.h"
@@ -22,8 +23,11 @@ constexpr char kFirstFamilyFolder[] = "vt2";
 constexpr char kSecondFamilyFolder[] = "vt3";
 constexpr char kOrderFileName[] = "order.txt";
 
+// The response text is shown in messages, so a name goes in with its control characters
+// written out.
 void SetText(ReaderStatus& status, const std::string& strText) {
-    std::snprintf(status.m_szText, sizeof status.m_szText, "%s", strText.c_str());
+    std::snprintf(status.m_szText, sizeof status.m_szText, "%s",
+                  EscapeControlCharacters(strText).c_str());
 }
 
 // The lines of the order file without their line ends (LF or CR LF).

@@ -162,6 +162,13 @@ TEST_F(ZipPackageTest, OrderFileLinesThatFailOrLeaveTheFolder) {
         EXPECT_EQ(Run(), c.nCode) << c.strOrder;
         EXPECT_EQ(FileNames(), c.sent) << c.strOrder;
     }
+    // The refused line is reported with its control characters written out.
+    auto zip = Package("pack.zip");
+    zip->Add("a.img", "a");
+    zip->Add("order.txt", "/\x1b]0;x\n");
+    zip->Write();
+    EXPECT_EQ(Run(), RS_FILE_OPEN_FAILED);
+    EXPECT_STREQ(job.FinalStatus().m_szText, "/\\x1B]0;x");
 }
 
 TEST_F(ZipPackageTest, RadioPackageSendsTheFileOfTheReadersChip) {
