@@ -97,6 +97,18 @@ TEST(WizardWalkTest, UsbFromConnectionModeToFinishedDownload) {
     EXPECT_TRUE(h.messages.Records().empty()) << h.messages.Texts().join('\n').toStdString();
 }
 
+// A downloaded name with line breaks is listed with them written out, on one line.
+TEST(WizardWalkTest, DownloadedNamesAreListedWithControlCharactersWrittenOut) {
+    CWizardHarness h;
+    h.OpenSheet();
+    auto* pPage = static_cast<CFileDownloadPage*>(h.Sheet().page(IDD_FILE_DOWNLOAD));
+    pPage->AddDownloadedFile("a\nThe file was successfully downloaded.\r.img");
+    auto* pList = pPage->findChild<QListWidget*>();
+    ASSERT_EQ(pList->count(), 1);
+    EXPECT_EQ(pList->item(0)->text().toStdString(),
+              "a\\nThe file was successfully downloaded.\\r.img");
+}
+
 TEST(WizardWalkTest, VirtualComFromConnectionModeToFinishedDownload) {
     CWizardHarness h;
     h.adapter.UnplugFromBus();
