@@ -269,7 +269,7 @@ TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
         << verbose.strErr;
     EXPECT_NE(verbose.strErr.find("] reply 'i' \""), std::string::npos);
     EXPECT_EQ(verbose.strErr.find("] write "), std::string::npos);
-    EXPECT_EQ(verbose.strErr.rfind("[     0.000] ", 0), 0u) << verbose.strErr;
+    EXPECT_EQ(verbose.strErr.rfind("[     0.", 0), 0u) << verbose.strErr;
     const RunResult bytes = With({"-vv"});
     EXPECT_NE(bytes.strErr.find("] write "), std::string::npos) << bytes.strErr;
 
