@@ -13,7 +13,8 @@ set(PELLORIN_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 set(pellorin_pkg_src ${PROJECT_SOURCE_DIR}/packaging)
 set(pellorin_pkg_out ${PROJECT_BINARY_DIR}/packaging)
-set(pellorin_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellorin)
+set(pellorin_doc_root ${CMAKE_INSTALL_DATAROOTDIR}/doc)
+set(pellorin_doc_dir ${pellorin_doc_root}/pellorin)
 
 # A USB ID (0x-prefixed hex or decimal, as the compiler reads it) as udev writes it: four
 # lower-case hex digits without 0x.
@@ -90,7 +91,8 @@ if(PELLORIN_RSVG_CONVERT)
       DEPENDS ${pellorin_icon_svg}
       COMMENT "Rendering the ${size}x${size} icon")
     list(APPEND pellorin_generated ${png})
-    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps
+            COMPONENT wizard)
   endforeach()
 else()
   message(WARNING "rsvg-convert not found (Debian package librsvg2-bin): "
@@ -107,30 +109,52 @@ file(WRITE ${pellorin_pkg_out}/layout.sh
      "PELLORIN_WIZARD_MODULE_DIR='${PELLORIN_WIZARD_MODULE_DIR}'\n"
      "PELLORIN_SOURCE_DIR='${PROJECT_SOURCE_DIR}'\n")
 
-install(FILES ${pellorin_pkg_out}/70-pellorin.rules DESTINATION ${PELLORIN_UDEV_RULES_DIR})
-# Shell completion: bash-completion loads files by the command's name; zsh reads site-functions.
+# Three packages: the terminal run (pellorin), which a headless host installs alone; the
+# wizard (pellorin-wizard) with the GUI stack; the simulated reader (pellorin-sim).
+install(FILES ${pellorin_pkg_out}/70-pellorin.rules DESTINATION ${PELLORIN_UDEV_RULES_DIR}
+        COMPONENT cli)
+# Shell completion: bash-completion loads files by the command's name; zsh reads vendor-completions.
 install(FILES ${pellorin_pkg_src}/completion/pellorin.bash
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME pellorin)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME pellorin
+        COMPONENT cli)
 install(FILES ${pellorin_pkg_src}/completion/_pellorin
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/pellorin-events.schema.json DESTINATION ${pellorin_doc_dir})
-install(FILES ${pellorin_pkg_src}/pellorin.desktop
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-install(FILES ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-install(FILES ${pellorin_icon_svg}
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-install(FILES ${pellorin_pkg_out}/man/pellorin.1.gz ${pellorin_pkg_out}/man/pellorin-sim.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-              ${pellorin_pkg_out}/copyright ${pellorin_pkg_out}/changelog.gz
-        DESTINATION ${pellorin_doc_dir})
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT cli)
+install(FILES ${pellorin_pkg_out}/man/pellorin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT cli)
+install(FILES ${pellorin_pkg_out}/man/pellorin-sim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT sim)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/pellorin-events.schema.json
+        DESTINATION ${pellorin_doc_dir} COMPONENT cli)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${pellorin_doc_dir}
-        OPTIONAL FILES_MATCHING PATTERN "*.png")
+        COMPONENT cli OPTIONAL FILES_MATCHING PATTERN "*.png")
+install(FILES ${pellorin_pkg_src}/pellorin.desktop
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT wizard)
+install(FILES ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT wizard)
+install(FILES ${pellorin_icon_svg}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps COMPONENT wizard)
+install(FILES ${pellorin_pkg_src}/debian/pellorin-wizard.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME pellorin-wizard
+        COMPONENT wizard)
+# Every package carries its own licence and changelog, as Debian asks.
+foreach(component cli wizard sim)
+  set(package pellorin)
+  if(NOT component STREQUAL cli)
+    set(package pellorin-${component})
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${pellorin_pkg_out}/copyright
+                ${pellorin_pkg_out}/changelog.gz
+          DESTINATION ${pellorin_doc_root}/${package} COMPONENT ${component})
+endforeach()
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pellorin)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli wizard sim)
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME pellorin)
+set(CPACK_DEBIAN_WIZARD_PACKAGE_NAME pellorin-wizard)
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME pellorin-sim)
 set(CPACK_PACKAGE_VENDOR "The Pellorin developers")
 set(CPACK_PACKAGE_VERSION ${PELLORIN_DEB_VERSION})
 set(CPACK_PACKAGE_CONTACT "${PELLORIN_MAINTAINER}")
@@ -140,25 +164,41 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLORIN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends come from the links of the programs (hidapi-hidraw, libzip, Qt 6 core) and of the
-# wizard module (Qt 6 widgets, libudev), which dpkg-shlibdeps reads as well.
+# Depends come from each package's own links (dpkg-shlibdeps): hidapi-hidraw, libzip and Qt 6
+# core for pellorin, Qt 6 widgets and libudev for the wizard.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-cjk")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download files into a hand-held barcode reader")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Pellorin reads the identity of a hand-held barcode reader attached by USB
+set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "udev")
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "pellorin-wizard, pellorin-sim")
+set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS "pellorin (= ${PELLORIN_DEB_VERSION})")
+set(CPACK_DEBIAN_WIZARD_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_WIZARD_PACKAGE_SUGGESTS "fonts-noto-cjk")
+set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
+# Each package's description begins with its own summary line. CPack would put a common summary
+# (the project's description) before each of them unless that summary is left at CPack's default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CPACK_PACKAGE_NAME} built using CMake")
+set(CPACK_DEBIAN_CLI_DESCRIPTION
+    "download files into a hand-held barcode reader
+Pellorin reads the identity of a hand-held barcode reader attached by USB
 (HID), by an RS-232 line or by the virtual COM port of its USB connection,
 checks firmware files against it, and sends one file or every file of a zip
 package: firmware, rule sets, keyboard maps, images, scripts and batch files
 of reader commands. It waits while the reader installs, reboots or reformats,
 and reconnects.
 .
-A six-page wizard leads through the download; the same download runs
-unattended from the command line, where the exit code tells the outcome.
-The package includes a simulated reader (pellorin-sim) to try it without
-hardware, and a udev rule that gives the local user access to the reader.")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pellorin_pkg_src}/debian/postinst
-                                       ${pellorin_pkg_src}/debian/postrm)
+This package holds the unattended command-line run, which needs no display
+(JSON output, logs, shell completion), the udev rule that gives the local user
+access to the reader, and the manual page. The wizard is in pellorin-wizard.")
+set(CPACK_DEBIAN_WIZARD_DESCRIPTION
+    "wizard for downloading files into a hand-held barcode reader
+A six-page Qt wizard leads through a download into a hand-held barcode
+reader: connection mode, port settings, the reader's identity, file
+selection and the download with progress. The pellorin program opens it
+when a display can be reached.")
+set(CPACK_DEBIAN_SIM_DESCRIPTION
+    "simulated hand-held barcode reader for pellorin
+pellorin-sim speaks the reader's side of the wire protocol on a
+pseudo-terminal, so that pellorin can be tried and tested without hardware.")
+set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA ${pellorin_pkg_src}/debian/postinst
+                                           ${pellorin_pkg_src}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -50,6 +50,10 @@ std::string CommandLineReason(int argc, const char* const* argv) {
             bFile = bFile || (szValue != nullptr && *szValue != '\0');
         }
     }
+    if (nTokens == 1 && argv[1][0] != '-') {
+        return "a file alone opens it in the wizard, which needs a display; add -c conn_type "
+               "to download it here";
+    }
     if (nTokens < kMinTokens || nTokens > kMaxTokens) {
         return "the download options take 4 to 8 arguments (-f file_name -c conn_type "
                "[-p port_num] [-b bps]), not " +

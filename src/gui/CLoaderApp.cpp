@@ -15,7 +15,8 @@ bool CLoaderApp::InitInstance(int nArgc, const char* const* ppArgv) {
     ISettingsStore& store = *m_services.pStore;
     m_settings.m_strTitle = ProgramTitle();
     LoadSettings(m_settings, store);
-    if (ReadCommandLine(nArgc, ppArgv, m_settings) == CommandLineOutcome::Invalid) {
+    if (ReadCommandLine(nArgc, ppArgv, m_settings) == CommandLineOutcome::Invalid &&
+        !ReadSingleFileToken(nArgc, ppArgv, m_settings)) {
         // The help, then the interactive wizard with the stored settings.
         ShowMessageBox(
             nullptr, QString::fromStdString(UsageTextForTerminal()),

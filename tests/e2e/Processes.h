@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -108,6 +109,35 @@ inline RunResult RunPellorin(const std::string& strDir, const std::vector<std::s
     result.nExitCode = WaitExitCode(pid);
     result.strOut = ReadText(strOut);
     result.strErr = ReadText(strErr);
+    return result;
+}
+
+// Runs pellorin as the unprivileged user "nobody" when the test runs as root (root opens any
+// device), else as the current user. The folder is opened up for reading first. A result with
+// exit code 126 or 127 means that the user cannot run the program here.
+inline RunResult RunPellorinUnprivileged(const std::string& strDir,
+                                         const std::vector<std::string>& args,
+                                         const std::map<std::string, std::string>& env) {
+    if (::geteuid() != 0) {
+        return RunPellorin(strDir, args, env);
+    }
+    namespace fs = std::filesystem;
+    const auto others = fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(strDir, others, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(strDir)) {
+        if (!entry.is_symlink()) {
+            fs::permissions(entry.path(), entry.is_directory() ? others : fs::perms::others_read,
+                            fs::perm_options::add);
+        }
+    }
+    std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", kPellorin};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = Spawn("/usr/bin/setpriv", all, Environment(env), strDir + "pellorin.out",
+                            strDir + "pellorin.err");
+    RunResult result;
+    result.nExitCode = WaitExitCode(pid);
+    result.strOut = ReadText(strDir + "pellorin.out");
+    result.strErr = ReadText(strDir + "pellorin.err");
     return result;
 }
 

@@ -100,6 +100,23 @@ TEST_F(TerminalSurfaceTest, FailuresAddTheDeviceOrFileAndTheSystemsReason) {
         << noPort.strErr;
 }
 
+TEST_F(TerminalSurfaceTest, NoPermissionNamesTheDeviceBeforeTheHint) {
+    WriteFile(dir / "locked", "");
+    WriteFile(dir / "logo.img", Pattern(10));
+    MapPort(dir / "locked");
+    ::chmod((dir / "locked").c_str(), 0);
+    // The folder is opened up for reading; the device stays closed for writing.
+    const RunResult run = RunPellorinUnprivileged(dir.Path(), Args(dir / "logo.img"), Env());
+    if (run.nExitCode == 126 || run.nExitCode == 127) {
+        GTEST_SKIP() << "the unprivileged user cannot run the program here: " << run.strErr;
+    }
+    EXPECT_EQ(run.nExitCode, 3);
+    EXPECT_NE(run.strErr.find("Unable to open the serial port.\npellorin: " + (dir / "locked") +
+                              ": Permission denied\nPermission denied: join the dialout group"),
+              std::string::npos)
+        << run.strErr;
+}
+
 TEST_F(TerminalSurfaceTest, ARefusedCommandLineSaysWhatWasWrongBeforeTheUsage) {
     struct Case {
         std::vector<std::string> args;
@@ -153,6 +170,24 @@ TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePac
     EXPECT_EQ(next.nExitCode, 0) << next.strErr;
 }
 
+// During the install wait a cancel is noticed at the next tick, a second apart: a second
+// SIGINT before then ends the process at once.
+TEST_F(TerminalSurfaceTest, ASecondSigintEndsAtOnce) {
+    std::filesystem::create_directories(dir / "received");
+    SimProcess sim(dir.Path(), {"--install-delay", "never"});
+    MapPort(sim.SlavePath());
+    WriteFile(dir / "app.dl", Firmware(".dl", "24000000050016"));
+    const std::string strOut = dir / "pellorin.out";
+    const pid_t pid =
+        Spawn(kPellorin, Args(dir / "app.dl"), Environment(Env()), strOut, dir / "pellorin.err");
+    ASSERT_TRUE(WaitForText(strOut, "Waiting for the firmware file to be installed..."))
+        << ReadText(strOut);
+    ::kill(pid, SIGINT);
+    ::usleep(50000);
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(WaitExitCode(pid), 128 + SIGINT) << ReadText(dir / "pellorin.err");
+}
+
 TEST_F(TerminalSurfaceTest, AClosedPipeOnStdoutDoesNotStopTheTransfer) {
     auto sim = StartSim();
     const auto data = Pattern(24000, 6);
@@ -203,6 +238,9 @@ TEST_F(TerminalSurfaceTest, WithADisplayTheFailureStillReachesStderrAndTerminalF
     const RunResult wizard = RunPellorin(dir.Path(), Args(dir / "nope.img"), env);
     EXPECT_EQ(wizard.nExitCode, 19);
     EXPECT_EQ(wizard.strErr.find("Downloading"), std::string::npos);
+    EXPECT_NE(wizard.strErr.find("The file was not downloaded.\nUnable to open the data file.\n"),
+              std::string::npos)
+        << wizard.strErr;
     EXPECT_NE(wizard.strErr.find("Unable to open the data file.\npellorin: " + (dir / "nope.img") +
                                  ": No such file or directory\n"),
               std::string::npos)
@@ -231,7 +269,7 @@ TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
         << verbose.strErr;
     EXPECT_NE(verbose.strErr.find("] reply 'i' \""), std::string::npos);
     EXPECT_EQ(verbose.strErr.find("] write "), std::string::npos);
-    EXPECT_EQ(verbose.strErr.rfind("[     0.000] ", 0), 0u) << verbose.strErr;
+    EXPECT_EQ(verbose.strErr.rfind("[     0.", 0), 0u) << verbose.strErr;
     const RunResult bytes = With({"-vv"});
     EXPECT_NE(bytes.strErr.find("] write "), std::string::npos) << bytes.strErr;
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 
 #include "gui/CLoaderApp.h"
 #include "gui/GuiMain.h"
 #include "gui/ResourceIds.h"
 #include "gui/pages/CFileDownloadPage.h"
+#include "gui/pages/CFileSelectPage.h"
 #include "support/WizardHarness.h"
 
 using namespace guitest;
@@ -153,6 +155,25 @@ TEST(RunAndEndTest, InvalidCommandLineShowsTheHelpThenTheInteractiveWizard) {
         h.messages.Records()[0].strText.contains("Usage: <executable filename> -f file_name"));
     ASSERT_EQ(watcher.shown.size(), 1u);
     EXPECT_EQ(watcher.shown[0].size(), 6);
+}
+
+// A desktop opens a file with the program (Exec=pellorin %f): the wizard starts with that file
+// chosen on the file selection page, and no help box.
+TEST(RunAndEndTest, OneFileTokenOpensTheWizardWithTheFilePreselected) {
+    CWizardHarness h;
+    const std::string strFile = h.MakeFile("logo.img");
+    std::string strShown;
+    WhenWizardShown([&](CLoaderWizard& sheet) {
+        h.Attach(sheet);
+        h.WalkToFileSelect();
+        auto* pCombo = h.Page<CFileSelectPage>(IDD_FILE_SELECT)->findChild<QComboBox*>();
+        strShown = pCombo->currentText().toStdString();
+        h.Press(QWizard::CancelButton);
+    });
+    char* argv[] = {const_cast<char*>("pellorin"), const_cast<char*>(strFile.c_str())};
+    EXPECT_EQ(RunWizardApplication(2, argv, h.bus, h.Services(), h.clock), 0);
+    EXPECT_TRUE(h.messages.Records().empty());
+    EXPECT_EQ(strShown, strFile);
 }
 
 }  // namespace

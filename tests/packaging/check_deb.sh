@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks the Debian package: its control fields, its Depends against the libraries that its
-# programs load, its maintainer scripts, and (through check_tree.sh) every installed file.
+# Checks the Debian packages (pellorin, pellorin-wizard, pellorin-sim): their control fields,
+# their Depends against the libraries that their programs load, what each holds, the maintainer
+# scripts, and (through check_tree.sh) every installed file of the three together.
 # Usage: check_deb.sh DEB_DIR WORK_DIR LAYOUT (see check_tree.sh)
 set -u
 
@@ -10,37 +11,51 @@ work=$2
 layout=$3
 here=$(dirname "$0")
 
-debs=("$deb_dir"/pellorin_*.deb)
-[ -f "${debs[0]}" ] || { echo "FAIL: no pellorin_*.deb in $deb_dir"; exit 1; }
-[ ${#debs[@]} -eq 1 ] || { echo "FAIL: more than one package in $deb_dir"; exit 1; }
-deb=${debs[0]}
-
+# shellcheck source=/dev/null
+. "$layout"
 failures=0
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
 
+# Three packages: the terminal run, the wizard and the simulated reader.
 rm -rf "$work"
 mkdir -p "$work/root" "$work/control"
-dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: dpkg-deb -x $deb"; exit 1; }
+declare -A deb_of
+for package in pellorin pellorin-wizard pellorin-sim; do
+    found=("$deb_dir"/"$package"_*.deb)
+    [ -f "${found[0]}" ] || { echo "FAIL: no ${package}_*.deb in $deb_dir"; exit 1; }
+    [ ${#found[@]} -eq 1 ] || { echo "FAIL: more than one $package package in $deb_dir"; exit 1; }
+    deb_of[$package]=${found[0]}
+    mkdir -p "$work/$package"
+    dpkg-deb -x "${found[0]}" "$work/$package" || { echo "FAIL: dpkg-deb -x ${found[0]}"; exit 1; }
+    dpkg-deb -x "${found[0]}" "$work/root"
+done
+deb=${deb_of[pellorin]}
 dpkg-deb -e "$deb" "$work/control" || { echo "FAIL: dpkg-deb -e $deb"; exit 1; }
 
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = pellorin ] || fail "Package is '$(field Package)'"
-[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
-    fail "Architecture is '$(field Architecture)'"
-field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
-    fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
-[ -n "$(field Description)" ] || fail "no Description"
+field() { dpkg-deb -f "${deb_of[$1]}" "$2"; }
+for package in pellorin pellorin-wizard pellorin-sim; do
+    [ "$(field $package Package)" = $package ] || fail "Package is '$(field $package Package)'"
+    section=utils
+    [ $package = pellorin-sim ] && section=devel
+    [ "$(field $package Section)" = $section ] ||
+        fail "$package: Section is '$(field $package Section)'"
+    [ "$(field $package Architecture)" = "$(dpkg --print-architecture)" ] ||
+        fail "$package: Architecture is '$(field $package Architecture)'"
+    field $package Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
+        fail "$package: Maintainer '$(field $package Maintainer)' is not 'Name <address>'"
+    [ -n "$(field $package Description)" ] || fail "$package: no Description"
+    [ -f "$work/$package/usr/share/doc/$package/copyright" ] || fail "$package: no copyright"
+done
 
-# Every library that an installed program or the wizard module links directly must come from a
-# package in Depends.
-depends=" $(field Depends | sed 's/([^)]*)//g; s/[,|]/ /g') "
-# shellcheck source=/dev/null
-. "$layout"
-for program in "$work"/root/usr/bin/* "$work/root/usr/$PELLORIN_WIZARD_MODULE_DIR"/*.so; do
+# Every library that a package's program or module links directly must come from a package in
+# that package's Depends.
+check_links() {
+    local package=$1 program=$2
+    local depends name resolved soname path owner
+    depends=" $(field "$package" Depends | sed 's/([^)]*)//g; s/[,|]/ /g') "
     name=$(basename "$program")
     resolved=$(ldd "$program")
     for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
@@ -49,9 +64,37 @@ for program in "$work"/root/usr/bin/* "$work/root/usr/$PELLORIN_WIZARD_MODULE_DI
         owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n1 | cut -d: -f1)
         [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -n1 | cut -d: -f1)
         [ -n "$owner" ] || { fail "$name: $soname ($path) belongs to no package"; continue; }
-        [[ $depends == *" $owner "* ]] || fail "$name links $soname of $owner, which Depends lacks"
+        [[ $depends == *" $owner "* ]] || fail "$package: $name links $soname of $owner, which Depends lacks"
     done
+}
+check_links pellorin "$work/pellorin/usr/bin/pellorin"
+check_links pellorin-sim "$work/pellorin-sim/usr/bin/pellorin-sim"
+check_links pellorin-wizard "$work/pellorin-wizard/usr/$PELLORIN_WIZARD_MODULE_DIR/libpellorin-wizard.so"
+
+# A headless host installs pellorin alone: no GUI stack in its Depends, and nothing of the
+# wizard in it. The wizard needs the very same pellorin.
+depends_of() { field "$1" Depends | sed 's/([^)]*)//g; s/[,|]/ /g'; }
+for gui in libqt6gui6 libqt6widgets6 libudev1; do
+    [[ " $(depends_of pellorin) " == *" $gui "* ]] && fail "pellorin depends on $gui"
 done
+field pellorin-wizard Depends | grep -q "pellorin (= $(field pellorin Version))" ||
+    fail "pellorin-wizard does not depend on pellorin (= $(field pellorin Version))"
+field pellorin-wizard Recommends | grep -qw qt6-translations-l10n ||
+    fail "pellorin-wizard does not recommend qt6-translations-l10n"
+in_package() { [ -e "$work/$1/usr/$2" ] || fail "$2 is not in $1"; }
+in_package pellorin bin/pellorin
+in_package pellorin lib/udev/rules.d/70-pellorin.rules
+in_package pellorin share/man/man1/pellorin.1.gz
+in_package pellorin share/bash-completion/completions/pellorin
+in_package pellorin share/zsh/vendor-completions/_pellorin
+in_package pellorin-wizard "$PELLORIN_WIZARD_MODULE_DIR/libpellorin-wizard.so"
+in_package pellorin-wizard share/applications/pellorin.desktop
+in_package pellorin-wizard "share/metainfo/$PELLORIN_APPSTREAM_ID.metainfo.xml"
+in_package pellorin-wizard share/icons/hicolor/scalable/apps/pellorin.svg
+in_package pellorin-sim bin/pellorin-sim
+in_package pellorin-sim share/man/man1/pellorin-sim.1.gz
+[ -z "$(find "$work/pellorin" -name '*.so' -o -name '*.desktop')" ] ||
+    fail "pellorin holds a part of the wizard"
 
 # The maintainer scripts reload the udev rules after install and removal, and must not fail
 # the package where udev is missing or refuses (a chroot, a container): they run here with a
@@ -82,9 +125,9 @@ while read -r path; do
         ./ | ./usr/*) ;;
         *) fail "file outside /usr: $path" ;;
     esac
-done < <(dpkg-deb -c "$deb" | awk '{ print $6 }')
+done < <(for d in "${deb_of[@]}"; do dpkg-deb -c "$d"; done | awk '{ print $6 }')
 
 "$here/check_tree.sh" "$work/root/usr" "$layout" || failures=$((failures + 1))
 
-[ "$failures" -eq 0 ] || { echo "$failures problem(s) in $deb"; exit 1; }
-echo "$deb is complete"
+[ "$failures" -eq 0 ] || { echo "$failures problem(s) in the packages"; exit 1; }
+echo "the packages are complete"

@@ -172,3 +172,30 @@ CommandLineOutcome ReadCommandLine(int nArgc, const char* const* ppArgv, LoaderS
     ApplyCommandLine(args, settings);
     return CommandLineOutcome::Accepted;
 }
+
+bool ReadSingleFileToken(int nArgc, const char* const* ppArgv, LoaderSettings& settings) {
+    return ReadSingleFileToken(nArgc, ppArgv, settings, CurrentDirectory());
+}
+
+bool ReadSingleFileToken(int nArgc, const char* const* ppArgv, LoaderSettings& settings,
+                         const std::string& strCurrentDir) {
+    if (nArgc != 2 || ppArgv == nullptr || ppArgv[1] == nullptr || ppArgv[1][0] == '\0' ||
+        ppArgv[1][0] == '-') {
+        return false;
+    }
+    const std::string strToken = ppArgv[1];
+    std::string strPath = strToken;
+    if (strToken[0] != '/') {
+        if (strCurrentDir.empty()) {
+            return false;
+        }
+        strPath = strCurrentDir + (strCurrentDir.back() == '/' ? "" : "/") + strToken;
+    }
+    const std::size_t nSlash = strPath.rfind('/');
+    if (strPath.size() >= PATH_MAX || nSlash + 1 >= strPath.size()) {
+        return false;
+    }
+    settings.m_strFilePath = strPath;
+    settings.m_strFileName = strPath.substr(nSlash + 1);
+    return true;
+}

@@ -34,5 +34,12 @@ enum class CommandLineOutcome {
     Invalid,   // nothing changed: show the usage text, then run interactively
 };
 
+// One token that is no option names a file to preselect in the interactive wizard (a desktop
+// opening a file with the program): the path, made absolute from the current directory, and its
+// name go into the record; the run stays interactive. False for anything else.
+bool ReadSingleFileToken(int nArgc, const char* const* ppArgv, LoaderSettings& settings);
+bool ReadSingleFileToken(int nArgc, const char* const* ppArgv, LoaderSettings& settings,
+                         const std::string& strCurrentDir);
+
 // Start-up's command-line step: parse the process's arguments and apply them when accepted.
 CommandLineOutcome ReadCommandLine(int nArgc, const char* const* ppArgv, LoaderSettings& settings);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <string>
 
 #include "core/app/FailureDetail.h"
 #include "core/base/ShownText.h"
@@ -136,12 +137,14 @@ void CFileDownloadPage::ShowFailureMessage(const std::string& strMessage) {
 }
 
 void CFileDownloadPage::EndCommandLineRun(int nExitCode) {
-    // A run from a script or a terminal also says on stderr what went wrong.
+    // A run from a script or a terminal also says on stderr how it ended and what went wrong.
+    std::string strLines = m_stcResult->text().toStdString() + "\n";
     if (nExitCode != RS_OK) {
         const ReaderStatus& status = m_job.FinalStatus();
-        std::fputs(FailureLines(*m_pSettings, status, FormatFinalMessage(status)).c_str(), stderr);
-        std::fflush(stderr);
+        strLines += FailureLines(*m_pSettings, status, FormatFinalMessage(status));
     }
+    std::fputs(strLines.c_str(), stderr);
+    std::fflush(stderr);
     emit EndWizardRequested();
 }
 

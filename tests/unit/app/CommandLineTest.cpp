@@ -193,3 +193,41 @@ TEST(ReadCommandLine, AppliesAnAcceptedSetAndLeavesTheRecordOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A desktop opens a file with the program: one token that is no option preselects it.
+TEST(ReadSingleFileToken, OneFileTokenIsPreselectedForTheWizard) {
+    VirtualClock clock;
+    CSimHidBus bus(clock);
+    struct Case {
+        std::vector<const char*> tokens;
+        bool bTaken;
+        std::string strPath;
+        std::string strName;
+    };
+    const std::vector<Case> cases = {
+        {{"pellorin", "/fw/app.dl"}, true, "/fw/app.dl", "app.dl"},
+        {{"pellorin", "sub/app with space.dl"},
+         true,
+         "/home/u/sub/app with space.dl",
+         "app with space.dl"},
+        {{"pellorin", "app.dl"}, true, "/home/u/app.dl", "app.dl"},
+        {{"pellorin", "-h"}, false, "", ""},
+        {{"pellorin", "folder/"}, false, "", ""},
+        {{"pellorin", ""}, false, "", ""},
+        {{"pellorin", "a.dl", "b.dl"}, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        LoaderSettings settings(bus, clock);
+        EXPECT_EQ(ReadSingleFileToken(static_cast<int>(c.tokens.size()), c.tokens.data(), settings,
+                                      "/home/u"),
+                  c.bTaken)
+            << c.tokens.back();
+        EXPECT_EQ(settings.m_strFilePath, c.strPath);
+        EXPECT_EQ(settings.m_strFileName, c.strName);
+        EXPECT_FALSE(settings.m_bCommandLine);
+    }
+}
+
+}  // namespace
