@@ -22,7 +22,7 @@ bool CLoaderApp::InitInstance(int nArgc, const char* const* ppArgv) {
             nullptr, QString::fromStdString(UsageTextForTerminal()),
             QString::fromUtf8(kUsageCaption.data(), static_cast<qsizetype>(kUsageCaption.size())));
     }
-    ConnectLinkToSettings(m_settings.m_link, store);
+    m_services.usbIds = ConnectLinkToSettings(m_settings.m_link, store);
 
     CWizardOwnerWnd owner;
     m_nWizardResult = owner.RunWizard(m_settings, m_services);

@@ -86,7 +86,7 @@ void CLoaderWizard::OnInitDialog() {
 bool CLoaderWizard::RegisterForDeviceNotifications() {
     m_pMonitor = m_services.pDeviceMonitor;
     if (m_pMonitor == nullptr) {
-        m_pOwnMonitor = CreateUdevDeviceMonitor();
+        m_pOwnMonitor = CreateUdevDeviceMonitor(m_services.usbIds);
         m_pMonitor = m_pOwnMonitor.get();
     }
     return m_pMonitor->Start([this](int nEvent) { OnDeviceChange(nEvent); });

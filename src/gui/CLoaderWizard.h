@@ -32,6 +32,8 @@ struct WizardServices {
     // Device arrival and removal; none: the hidraw monitor of libudev.
     IDeviceMonitor* pDeviceMonitor = nullptr;
     int nReconnectTickMs = CReconnectDlg::kTickMs;
+    // The reader's USB IDs, which the hidraw monitor watches for.
+    UsbIds usbIds{kReaderVendorId, kReaderProductId};
 };
 
 class CLoaderWizard final : public QWizard {

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The hidraw watch on libudev: udev's netlink monitor, filtered to the subsystem, read whenever
-// the Qt event loop sees its socket readable.
+// the Qt event loop sees its socket readable. Only the reader's own devices are reported; a
+// mouse or keyboard plugged in meanwhile must not start a reconnect.
 #include <libudev.h>
 
 #include <QSocketNotifier>
-#include <cstring>
 #include <vector>
 
 #include "gui/DeviceMonitor.h"
+#include "gui/HidrawEvent.h"
 
 namespace {
 
 class CUdevDeviceMonitor final : public IDeviceMonitor {
 public:
-    CUdevDeviceMonitor() = default;
+    explicit CUdevDeviceMonitor(UsbIds reader) : m_reader(reader) {}
     ~CUdevDeviceMonitor() override {
         Stop();
         if (m_pMonitor != nullptr) {
@@ -64,10 +65,11 @@ private:
         std::vector<int> events;
         while (udev_device* pDevice = udev_monitor_receive_device(m_pMonitor)) {
             const char* pszAction = udev_device_get_action(pDevice);
-            if (pszAction != nullptr && std::strcmp(pszAction, "add") == 0) {
-                events.push_back(DBT_DEVICEARRIVAL);
-            } else if (pszAction != nullptr && std::strcmp(pszAction, "remove") == 0) {
-                events.push_back(DBT_DEVICEREMOVECOMPLETE);
+            const char* pszDevpath = udev_device_get_devpath(pDevice);
+            if (pszAction != nullptr && pszDevpath != nullptr) {
+                if (const int nEvent = ReaderDeviceEvent(pszAction, pszDevpath, m_reader)) {
+                    events.push_back(nEvent);
+                }
             }
             udev_device_unref(pDevice);
         }
@@ -79,6 +81,7 @@ private:
         }
     }
 
+    UsbIds m_reader;
     udev* m_pUdev = nullptr;
     udev_monitor* m_pMonitor = nullptr;
     std::unique_ptr<QSocketNotifier> m_pNotifier;
@@ -87,6 +90,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IDeviceMonitor> CreateUdevDeviceMonitor() {
-    return std::make_unique<CUdevDeviceMonitor>();
+std::unique_ptr<IDeviceMonitor> CreateUdevDeviceMonitor(UsbIds reader) {
+    return std::make_unique<CUdevDeviceMonitor>(reader);
 }

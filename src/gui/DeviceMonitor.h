@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/app/PersistedSettings.h"
+
 enum DeviceEvent : int {
     DBT_DEVICEARRIVAL = 0x8000,
     DBT_DEVICEREMOVECOMPLETE = 0x8004,
@@ -24,6 +26,6 @@ public:
     virtual void Stop() = 0;
 };
 
-// Arrivals ("add") and removals ("remove") of hidraw devices from the udev monitor, read through
-// a socket notifier of the Qt event loop.
-std::unique_ptr<IDeviceMonitor> CreateUdevDeviceMonitor();
+// Arrivals ("add") and removals ("remove") of the hidraw devices with the reader's IDs from the
+// udev monitor, read through a socket notifier of the Qt event loop.
+std::unique_ptr<IDeviceMonitor> CreateUdevDeviceMonitor(UsbIds reader);
