@@ -170,7 +170,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "pellorin-wizard, pellorin-sim")
 set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS "pellorin (= ${PELLORIN_DEB_VERSION})")
-set(CPACK_DEBIAN_WIZARD_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_WIZARD_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-xdgdesktopportal-platformtheme")
 set(CPACK_DEBIAN_WIZARD_PACKAGE_SUGGESTS "fonts-noto-cjk")
 set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
 # Each package's description begins with its own summary line. CPack would put a common summary

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "gui/ButtonTexts.h"
 #include "gui/DialogControls.h"
 #include "gui/MessageBox.h"
 #include "gui/ResourceIds.h"
@@ -30,6 +31,7 @@ CLoaderWizard::CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWi
     setWizardStyle(QWizard::ModernStyle);
     setFont(DialogFont(CurrentLanguage()));
     setOption(QWizard::HaveHelpButton, false);
+    SetWizardButtonTexts(*this, CurrentLanguage());
     setWindowTitle(CatalogString(kProductName));
 
     if (!pSettings->m_bCommandLine) {

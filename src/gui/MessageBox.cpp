@@ -3,6 +3,8 @@
 
 #include <QMessageBox>
 
+#include "gui/ButtonTexts.h"
+
 namespace {
 
 MessageBoxHook& Hook() {
@@ -19,6 +21,7 @@ void ShowMessageBox(QWidget* pParent, const QString& strText, const QString& str
     }
     QMessageBox box(QMessageBox::NoIcon, strCaption, strText, QMessageBox::Ok, pParent);
     box.setTextFormat(Qt::PlainText);
+    SetMessageBoxButtonTexts(box, CurrentLanguage());
     box.exec();
 }
 

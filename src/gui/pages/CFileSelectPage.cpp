@@ -11,6 +11,7 @@
 
 #include "core/base/Catalogue.h"
 #include "core/engine/RegularFile.h"
+#include "gui/ButtonTexts.h"
 #include "gui/FileFilter.h"
 #include "gui/MessageBox.h"
 #include "gui/ResourceIds.h"
@@ -195,7 +196,7 @@ void CFileSelectPage::OnBrowse() {
     dialog.setObjectName(QStringLiteral("browseDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    SetFileDialogTexts(dialog, CurrentLanguage());
     dialog.setNameFilters(QtFileFilters(CatalogText(kFileFilter)));
     if (!m_pSettings->m_strFilePath.empty()) {
         dialog.selectFile(QString::fromStdString(m_pSettings->m_strFilePath));

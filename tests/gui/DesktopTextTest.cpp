@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// The standard buttons read as the page texts name them in each language, with working
+// mnemonics, whatever Qt's own translations say.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTest>
+
+#include "gui/ButtonTexts.h"
+#include "gui/ResourceIds.h"
+#include "support/WizardHarness.h"
+
+using namespace guitest;
+
+namespace {
+
+class DesktopTextTest : public ::testing::Test {
+protected:
+    ~DesktopTextTest() override { SetCurrentLanguage(Language::English); }
+};
+
+struct ButtonCase {
+    Language language;
+    const char* szBack;
+    const char* szNext;
+    const char* szFinish;
+    const char* szCancel;
+    Qt::Key nextMnemonic;
+};
+
+const ButtonCase kButtonCases[] = {
+    {Language::English, "< &Back", "&Next >", "&Finish", "Cancel", Qt::Key_N},
+    {Language::German, "< &Zurück", "&Weiter >", "&Fertig stellen", "Abbrechen", Qt::Key_W},
+    {Language::Japanese, "< 戻る(&B)", "次へ(&N) >", "終了(&F)", "キャンセル", Qt::Key_N},
+};
+
+TEST_F(DesktopTextTest, WizardButtonsCarryOurCaptionsAndTheirMnemonicsWork) {
+    for (const ButtonCase& c : kButtonCases) {
+        SetCurrentLanguage(c.language);
+        CWizardHarness h;
+        h.pSettings->m_nConnectMode = CONNECT_SERIAL;
+        CLoaderWizard& sheet = h.OpenSheet();
+        EXPECT_EQ(sheet.buttonText(QWizard::BackButton), QString::fromUtf8(c.szBack));
+        EXPECT_EQ(sheet.buttonText(QWizard::NextButton), QString::fromUtf8(c.szNext));
+        EXPECT_EQ(sheet.buttonText(QWizard::FinishButton), QString::fromUtf8(c.szFinish));
+        EXPECT_EQ(sheet.buttonText(QWizard::CancelButton), QString::fromUtf8(c.szCancel));
+        EXPECT_EQ(QKeySequence::mnemonic(sheet.buttonText(QWizard::NextButton)),
+                  QKeySequence(Qt::ALT | c.nextMnemonic));
+
+        // Alt and the mnemonic letter press Next (an animated click): RS-232 leads to its port
+        // page.
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        QTest::keyClick(sheet.windowHandle(), c.nextMnemonic, Qt::AltModifier);
+        EXPECT_TRUE(ProcessUntil([&] { return h.CurrentId() == IDD_SERIAL_SETTINGS; }, 5000))
+            << QString::fromUtf8(c.szNext).toStdString();
+    }
+}
+
+TEST_F(DesktopTextTest, MessageBoxAndFileDialogButtonsFollowTheLanguage) {
+    QMessageBox box(QMessageBox::NoIcon, "pellorin", "text", QMessageBox::Ok);
+    SetMessageBoxButtonTexts(box, Language::Japanese);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), "OK");
+
+    QFileDialog dialog;
+    SetFileDialogTexts(dialog, Language::German);
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "Ö&ffnen");
+    EXPECT_EQ(dialog.labelText(QFileDialog::Reject), "Abbrechen");
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileName), "Datei&name:");
+    SetFileDialogTexts(dialog, Language::Japanese);
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "開く(&O)");
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileType), "ファイルの種類(&T):");
+}
+
+}  // namespace
