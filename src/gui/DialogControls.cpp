@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <vector>
 
 #include "gui/DialogTemplates.h"
 #include "gui/DialogTexts.h"
@@ -68,22 +69,29 @@ QWidget* CreateControl(ControlKind kind, const QString& strText, QWidget* pParen
 
 // Combo boxes keep their closed height (the template's height includes the dropped list).
 // Captions are drawn in whatever font the desktop uses, which may be wider than the template's:
-// a label or button grows to its caption's width as far as the dialog's right edge, and a
-// label that still does not fit there wraps onto the lines below.
-QRect FitControl(QWidget* pControl, ControlKind kind, QRect rect, const QSize& dialog) {
+// a label or button grows to its caption's width as far as nRightEdge (the next control on its
+// row, or the dialog's right edge), and a label that still does not fit there wraps onto the
+// lines below. A label whose text never changes (bFixedText) covers no more than its text.
+QRect FitControl(QWidget* pControl, ControlKind kind, QRect rect, int nRightEdge, bool bFixedText) {
     switch (kind) {
         case ControlKind::DropDownList:
         case ControlKind::EditCombo:
             rect.setHeight(pControl->sizeHint().height());
             break;
         case ControlKind::Label:
+        case ControlKind::WrappedLabel:
         case ControlKind::RadioButton:
         case ControlKind::CheckBox: {
             const QSize hint = pControl->sizeHint();
-            const int nRoom = dialog.width() - rect.x();
-            rect.setWidth(qMax(rect.width(), qMin(hint.width(), nRoom)));
-            rect.setHeight(qMax(rect.height(), hint.height()));
+            const int nRoom = qMax(rect.width(), nRightEdge - rect.x());
             auto* pLabel = qobject_cast<QLabel*>(pControl);
+            if (pLabel != nullptr && pLabel->wordWrap()) {
+                rect.setHeight(qMax(rect.height(), pLabel->heightForWidth(rect.width())));
+                break;
+            }
+            const int nFit = qMin(hint.width(), nRoom);
+            rect.setWidth(pLabel != nullptr && bFixedText ? nFit : qMax(rect.width(), nFit));
+            rect.setHeight(qMax(rect.height(), hint.height()));
             if (pLabel != nullptr && hint.width() > nRoom) {
                 pLabel->setWordWrap(true);
                 rect.setHeight(qMax(rect.height(), pLabel->heightForWidth(rect.width())));
@@ -94,6 +102,23 @@ QRect FitControl(QWidget* pControl, ControlKind kind, QRect rect, const QSize& d
             break;
     }
     return rect;
+}
+
+bool SharesRows(const QRect& a, const QRect& b) {
+    return a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// How far a control may grow to the right: the dialog's right edge, less the room that the
+// widest control to its right on the same rows needs (it moves aside for a grown caption).
+int RightEdge(const std::vector<QRect>& places, std::size_t nIndex, int nDialogWidth, int nGap) {
+    const QRect& rect = places[nIndex];
+    int nNeeded = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i != nIndex && SharesRows(places[i], rect) && places[i].x() > rect.x()) {
+            nNeeded = qMax(nNeeded, places[i].width() + nGap);
+        }
+    }
+    return nDialogWidth - nNeeded;
 }
 
 }  // namespace
@@ -112,13 +137,57 @@ void CDialogControls::Build(QWidget* pParent, int nDialogId, Language language) 
     const DialogTemplate dialog = LoadDialogTemplate(nDialogId, language);
     const DialogUnits units(pParent->font());
     m_size = units.ToPixels(dialog.cx, dialog.cy);
+    std::vector<QRect> places;
     for (const TemplateItem& item : dialog.items) {
+        places.push_back(units.ToPixels(item.rect));
+    }
+    const int nGap = units.ToPixels(2, 0).width();
+
+    // A control that grew moves what it would now cover: the controls to its right on its rows
+    // and everything below it, so that the gaps the template left between them stay; the dialog
+    // grows by what its lowest control moved.
+    std::vector<QRect> placed;
+    int nTemplateBottom = 0;
+    int nBottom = 0;
+    for (std::size_t i = 0; i < dialog.items.size(); ++i) {
+        const TemplateItem& item = dialog.items[i];
         QWidget* pControl =
             CreateControl(item.kind, DialogText(nDialogId, item.nId, language), pParent);
         pControl->setObjectName(QStringLiteral("control%1").arg(item.nId));
-        pControl->setGeometry(FitControl(pControl, item.kind, units.ToPixels(item.rect), m_size));
+        QRect rect = FitControl(pControl, item.kind, places[i],
+                                RightEdge(places, i, m_size.width(), nGap), item.nId < 0);
+        // A combo box's template height is its dropped list; what it covers is its closed box.
+        QRect& place = places[i];
+        if (item.kind == ControlKind::DropDownList || item.kind == ControlKind::EditCombo) {
+            place.setHeight(rect.height());
+        }
+        // A grown control on the same rows moves this one right, keeping the template's gap.
+        int nLeft = rect.left();
+        for (std::size_t j = 0; j < i; ++j) {
+            if (SharesRows(places[j], place) && places[j].x() < place.x()) {
+                nLeft =
+                    qMax(nLeft, placed[j].right() + qMax(nGap, place.left() - places[j].right()));
+            }
+        }
+        rect.moveLeft(nLeft);
+        rect.setRight(qMin(rect.right(), m_size.width() - 1));
+        int nTop = rect.top();
+        for (std::size_t j = 0; j < i; ++j) {
+            const bool bBelow = places[j].bottom() < place.top();
+            const bool bSharesColumns =
+                placed[j].left() <= rect.right() && rect.left() <= placed[j].right();
+            if (bBelow && bSharesColumns) {
+                nTop = qMax(nTop, placed[j].bottom() + place.top() - places[j].bottom());
+            }
+        }
+        rect.moveTop(nTop);
+        pControl->setGeometry(rect);
+        placed.push_back(rect);
+        nTemplateBottom = qMax(nTemplateBottom, place.bottom());
+        nBottom = qMax(nBottom, rect.bottom());
         m_controls[item.nId] = pControl;
     }
+    m_size.rheight() += qMax(0, nBottom - nTemplateBottom);
     pParent->setMinimumSize(m_size);
 }
 

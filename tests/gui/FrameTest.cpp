@@ -83,12 +83,13 @@ TEST(FrameTest, ControlsArePlacedFromTheirDialogUnits) {
               QSize(qRound(317 * units.CharWidth() / 4), qRound(150 * units.CharHeight() / 8)));
     EXPECT_EQ(controls.Control(IDC_DOWNLOADED_FILES)->geometry(),
               units.ToPixels(DialogRect{19, 96, 298, 49}));
-    // German places the step and result texts after their shorter labels.
+    // German places the step and result texts after their shorter labels, though never on them.
     QWidget germanPage;
     CDialogControls german;
     german.Build(&germanPage, IDD_FILE_DOWNLOAD, Language::German);
-    EXPECT_EQ(german.Control(IDC_RESULT_TEXT)->x(), units.ToPixels(DialogRect{48, 54, 240, 8}).x());
     EXPECT_EQ(german.Get<QLabel>(-3)->text(), "Gesamt:");
+    EXPECT_LT(german.Control(IDC_RESULT_TEXT)->x(), controls.Control(IDC_RESULT_TEXT)->x());
+    EXPECT_GT(german.Control(IDC_RESULT_TEXT)->x(), german.Control(-3)->geometry().right());
 }
 
 }  // namespace
