@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "gui/CLoaderWizard.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
+#include <QtMath>
 
 #include "gui/ButtonTexts.h"
 #include "gui/DialogControls.h"
@@ -33,6 +38,7 @@ CLoaderWizard::CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWi
     setOption(QWizard::HaveHelpButton, false);
     SetWizardButtonTexts(*this, CurrentLanguage());
     setWindowTitle(CatalogString(kProductName));
+    ReserveLogoRoom();
 
     if (!pSettings->m_bCommandLine) {
         m_pageConnectMode = new CConnectModePage(pSettings);
@@ -60,6 +66,34 @@ CLoaderWizard::CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWi
 CLoaderWizard::~CLoaderWizard() {
     if (m_pMonitor != nullptr) {
         m_pMonitor->Stop();
+    }
+}
+
+void CLoaderWizard::ReserveLogoRoom() {
+    // The banner paints the logo behind the header; an empty logo pixmap as wide as the logo's
+    // mark keeps the title and the subtitle left of it (they wrap instead of running into it).
+    // The mark starts at the first column that differs from the logo's left edge; a logo that
+    // is a picture throughout still leaves the titles half the header.
+    if (m_logo.isNull()) {
+        return;
+    }
+    const QImage image = m_logo.toImage();
+    const QColor background = image.pixelColor(0, 0);
+    int nMarkStart = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < nMarkStart; ++x) {
+            if (image.pixelColor(x, y) != background) {
+                nMarkStart = x;
+                break;
+            }
+        }
+    }
+    const int nMarkWidth = qMin(image.width() - nMarkStart, image.width() / 2);
+    const int nWidth = qCeil(nMarkWidth / m_logo.devicePixelRatio());
+    if (nWidth > 0) {
+        m_logoRoom = QPixmap(nWidth, 1);
+        m_logoRoom.fill(Qt::transparent);
+        setPixmap(QWizard::LogoPixmap, m_logoRoom);
     }
 }
 
@@ -184,18 +218,71 @@ void CLoaderWizard::done(int nResult) {
 
 void CLoaderWizard::resizeEvent(QResizeEvent* pEvent) {
     QWizard::resizeEvent(pEvent);
-    // The logo stands at the header's right end, the header's titles on its left; the band
-    // left of it takes the colour of the logo's own left edge.
-    if (m_logo.isNull() || width() <= m_logo.width()) {
-        setPixmap(QWizard::BannerPixmap, m_logo);
+    UpdateBanner();
+}
+
+bool CLoaderWizard::eventFilter(QObject* pObject, QEvent* pEvent) {
+    // A new subtitle may take another line: the header grows with it.
+    if (pEvent->type() == QEvent::LayoutRequest && pObject == HeaderWidget()) {
+        QTimer::singleShot(0, this, [this] { UpdateBanner(); });
+    }
+    return QWizard::eventFilter(pObject, pEvent);
+}
+
+void CLoaderWizard::UpdateBanner() {
+    // The header's banner is a band as wide as the window in the colour of the logo's left
+    // edge; the logo stands at its right end, the titles on its left. QWizard sizes the header
+    // by the banner's device pixels, so the banner stays at ratio 1 and the logo, drawn at the
+    // screen's pixel ratio, is a label of its own on the header. Where the header cannot be
+    // found, the logo is painted into the banner.
+    if (m_logo.isNull()) {
         return;
     }
-    QPixmap banner(width(), m_logo.height());
+    const QSize logoSize = m_logo.deviceIndependentSize().toSize();
+    QWidget* pHeader = HeaderWidget();
+    // As tall as the logo, or as the titles when a long subtitle wraps.
+    int nHeight = logoSize.height();
+    if (pHeader != nullptr && pHeader->layout() != nullptr) {
+        nHeight = qMax(nHeight, pHeader->layout()->totalHeightForWidth(width()));
+    }
+    if (m_bannerSize == QSize(width(), nHeight)) {
+        return;
+    }
+    m_bannerSize = QSize(width(), nHeight);
+    QPixmap banner(m_bannerSize);
     banner.fill(m_logo.toImage().pixelColor(0, 0));
-    QPainter painter(&banner);
-    painter.drawPixmap(width() - m_logo.width(), 0, m_logo);
-    painter.end();
+    if (pHeader == nullptr) {
+        QPainter painter(&banner);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint(width() - logoSize.width(), 0), logoSize), m_logo);
+    }
     setPixmap(QWizard::BannerPixmap, banner);
+    if (pHeader != nullptr) {
+        if (m_pLogoLabel == nullptr) {
+            m_pLogoLabel = new QLabel(pHeader);
+            m_pLogoLabel->setObjectName(QStringLiteral("headerLogo"));
+            m_pLogoLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_pLogoLabel->setPixmap(m_logo);
+            pHeader->installEventFilter(this);
+        }
+        m_pLogoLabel->setGeometry(QRect(QPoint(width() - logoSize.width(), 0), logoSize));
+        // Beneath the header's titles, which the reserved logo room keeps left of the mark.
+        m_pLogoLabel->lower();
+        m_pLogoLabel->show();
+    }
+}
+
+QWidget* CLoaderWizard::HeaderWidget() const {
+    // The header is the parent of the label that shows the reserved logo room.
+    if (m_logoRoom.isNull()) {
+        return nullptr;
+    }
+    for (QLabel* pLabel : findChildren<QLabel*>()) {
+        if (pLabel != m_pLogoLabel && pLabel->pixmap().cacheKey() == m_logoRoom.cacheKey()) {
+            return pLabel->parentWidget();
+        }
+    }
+    return nullptr;
 }
 
 void CLoaderWizard::cleanupPage(int nId) {

@@ -4,6 +4,7 @@
 // command-line job's own end.
 #pragma once
 
+#include <QLabel>
 #include <QPixmap>
 #include <QWizard>
 #include <memory>
@@ -63,8 +64,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
 
 private:
+    void ReserveLogoRoom();
+    void UpdateBanner();
+    // QWizard's header, which paints the banner; null when it cannot be found.
+    QWidget* HeaderWidget() const;
     void AddPage(CWizardPage* pPage);
     void OnCurrentIdChanged(int nId);
     void OnWizardButtonsChanged(CWizardPage* pPage, int nFlags);
@@ -73,6 +79,9 @@ private:
 
     LoaderSettings* m_pSettings;
     QPixmap m_logo;
+    QLabel* m_pLogoLabel = nullptr;
+    QSize m_bannerSize;
+    QPixmap m_logoRoom;
     CConnectModePage* m_pageConnectMode = nullptr;
     CSerialSettingsPage* m_pageSerialSettings = nullptr;
     CVComSettingsPage* m_pageVComSettings = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/CWizardOwnerWnd.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
@@ -23,15 +24,11 @@ QPixmap LoadWizardLogo(const QString& strDirectory) {
     if (logo.load(QDir(strDirectory).filePath(QString::fromLatin1(kLogoFile)), "BMP")) {
         return logo;
     }
-    return QPixmap(QString::fromLatin1(kLogoResource));
+    return RenderSvg(QString::fromLatin1(kLogoResource), QSize(), qApp->devicePixelRatio());
 }
 
 QIcon ApplicationIcon() {
-    EnsureGuiResources();
-    QIcon icon;
-    icon.addFile(QString::fromLatin1(kAppIcon32Resource), QSize(32, 32));
-    icon.addFile(QString::fromLatin1(kAppIcon16Resource), QSize(16, 16));
-    return icon;
+    return SvgIcon(QString::fromLatin1(kAppIconResource));
 }
 
 CWizardOwnerWnd::CWizardOwnerWnd() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {

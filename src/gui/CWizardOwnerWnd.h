@@ -11,10 +11,12 @@
 #include "gui/CLoaderWizard.h"
 
 // The logo of the sheet's header: "plr-logo.bmp" in strDirectory when it loads as a bitmap
-// file, otherwise the built-in 500 by 60 logo.
+// file (at its own pixels), otherwise the built-in 500 by 60 logo drawn for the screen's pixel
+// ratio.
 QPixmap LoadWizardLogo(const QString& strDirectory);
 
-// The program icon (resource 200, 32 by 32 and 16 by 16 pixels).
+// The program icon (resource 200), drawn for whatever size the desktop asks (16 and 32 pixels
+// and their scaled sizes among them).
 QIcon ApplicationIcon();
 
 class CWizardOwnerWnd final : public QWidget {

@@ -133,6 +133,27 @@ QFont DialogFont(Language language) {
     return font;
 }
 
+void CDialogControls::AlignColumns(const DialogTemplate& dialog, const std::vector<QRect>& places,
+                                   std::vector<QRect>& placed) {
+    // Controls that the template starts at one x stay in one column when a long caption moved
+    // some of them right: the whole column moves as far as the farthest.
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        int nLeft = placed[i].left();
+        for (std::size_t j = 0; j < placed.size(); ++j) {
+            if (places[j].left() == places[i].left()) {
+                nLeft = qMax(nLeft, placed[j].left());
+            }
+        }
+        if (nLeft != placed[i].left()) {
+            const int nRight =
+                qMin(placed[i].right() + nLeft - placed[i].left(), m_size.width() - 1);
+            placed[i].moveLeft(nLeft);
+            placed[i].setRight(qMax(nRight, nLeft));
+            Control(dialog.items[i].nId)->setGeometry(placed[i]);
+        }
+    }
+}
+
 void CDialogControls::Build(QWidget* pParent, int nDialogId, Language language) {
     const DialogTemplate dialog = LoadDialogTemplate(nDialogId, language);
     const DialogUnits units(pParent->font());
@@ -187,6 +208,7 @@ void CDialogControls::Build(QWidget* pParent, int nDialogId, Language language) 
         nBottom = qMax(nBottom, rect.bottom());
         m_controls[item.nId] = pControl;
     }
+    AlignColumns(dialog, places, placed);
     m_size.rheight() += qMax(0, nBottom - nTemplateBottom);
     pParent->setMinimumSize(m_size);
 }

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 #include "core/base/Catalogue.h"
 
@@ -31,6 +32,9 @@ public:
     QSize Size() const { return m_size; }
 
 private:
+    void AlignColumns(const struct DialogTemplate& dialog, const std::vector<QRect>& places,
+                      std::vector<QRect>& placed);
+
     std::map<int, QWidget*> m_controls;
     QSize m_size;
 };

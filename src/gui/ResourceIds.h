@@ -43,9 +43,8 @@ enum ImageId : int {
     IDI_FAILURE = 204,
 };
 
-// Qt resource paths of the images.
-inline constexpr const char* kLogoResource = ":/pellorin/logo.png";
-inline constexpr const char* kAppIcon32Resource = ":/pellorin/icon200-32.png";
-inline constexpr const char* kAppIcon16Resource = ":/pellorin/icon200-16.png";
-inline constexpr const char* kSuccessIconResource = ":/pellorin/icon203.png";
-inline constexpr const char* kFailureIconResource = ":/pellorin/icon204.png";
+// Qt resource paths of the images, vector drawings rendered at the screen's pixel ratio.
+inline constexpr const char* kLogoResource = ":/pellorin/logo.svg";
+inline constexpr const char* kAppIconResource = ":/pellorin/icon200.svg";
+inline constexpr const char* kSuccessIconResource = ":/pellorin/icon203.svg";
+inline constexpr const char* kFailureIconResource = ":/pellorin/icon204.svg";

@@ -47,7 +47,7 @@ TEST(FrameTest, LogoFileInTheFolderReplacesTheBuiltInOne) {
     enginetest::TempFolder folder;
     const QString strFolder = QString::fromStdString(folder.Path());
     const QPixmap builtIn = LoadWizardLogo(strFolder);
-    EXPECT_EQ(builtIn.size(), QSize(500, 60));
+    EXPECT_EQ(builtIn.deviceIndependentSize().toSize(), QSize(500, 60));
 
     QImage image(120, 40, QImage::Format_RGB32);
     image.fill(Qt::red);
@@ -56,7 +56,7 @@ TEST(FrameTest, LogoFileInTheFolderReplacesTheBuiltInOne) {
 
     // A file of that name that is no bitmap leaves the built-in logo.
     ASSERT_TRUE(image.save(QDir(strFolder).filePath("plr-logo.bmp"), "PNG"));
-    EXPECT_EQ(LoadWizardLogo(strFolder).size(), QSize(500, 60));
+    EXPECT_EQ(LoadWizardLogo(strFolder).deviceIndependentSize().toSize(), QSize(500, 60));
 }
 
 TEST(FrameTest, FileFilterBecomesQtFilters) {

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kHeaderTitle = 3;
 // The "Downloaded file(s):" label beside the result icon, and the pixels between them.
-constexpr int kDownloadedFilesLabel = -4;
-constexpr int kIconGap = 4;
 
 }  // namespace
 
@@ -33,25 +31,17 @@ CFileDownloadPage::CFileDownloadPage(LoaderSettings* pSettings, QWidget* pParent
       m_prgOverall(Control<QProgressBar>(IDC_OVERALL_PROGRESS)),
       m_prgCurrent(Control<QProgressBar>(IDC_CURRENT_PROGRESS)),
       m_lstDownloaded(Control<QListWidget>(IDC_DOWNLOADED_FILES)),
-      m_stcResultIcon(Control<QLabel>(IDC_RESULT_ICON)) {
-    // The icon follows its label when the caption came out wider than the template's.
-    if (QWidget* pLabel = Control(kDownloadedFilesLabel)) {
-        const int nRight = pLabel->x() + pLabel->fontMetrics().horizontalAdvance(
-                                             static_cast<QLabel*>(pLabel)->text());
-        if (m_stcResultIcon->x() < nRight + kIconGap) {
-            m_stcResultIcon->move(nRight + kIconGap, m_stcResultIcon->y());
-        }
-    }
-}
+      m_stcResultIcon(Control<QLabel>(IDC_RESULT_ICON)) {}
 
 void CFileDownloadPage::OnInitDialog() {
     EnsureGuiResources();
-    m_hIconSuccess = QPixmap(QString::fromLatin1(kSuccessIconResource));
-    m_hIconFailure = QPixmap(QString::fromLatin1(kFailureIconResource));
+    m_hIconSuccess = SvgIcon(QString::fromLatin1(kSuccessIconResource));
+    m_hIconFailure = SvgIcon(QString::fromLatin1(kFailureIconResource));
 }
 
 namespace {
 
+constexpr QSize kResultIconSize(20, 20);
 constexpr int kOnScreenWaitMs = 500;
 
 // Connecting blocks this thread for a second or more before the first progress report; let the
@@ -129,7 +119,9 @@ void CFileDownloadPage::AddDownloadedFile(const std::string& strName) {
 
 void CFileDownloadPage::ShowResult(const std::string& strText, bool bSuccess) {
     m_stcResult->setText(QString::fromStdString(strText));
-    m_stcResultIcon->setPixmap(bSuccess ? m_hIconSuccess : m_hIconFailure);
+    // Drawn for the pixel ratio of the screen the page is on.
+    const QIcon& icon = bSuccess ? m_hIconSuccess : m_hIconFailure;
+    m_stcResultIcon->setPixmap(icon.pixmap(kResultIconSize, devicePixelRatioF()));
 }
 
 void CFileDownloadPage::ShowFailureMessage(const std::string& strMessage) {

@@ -4,9 +4,9 @@
 // While the job runs, only Cancel acts; it asks the job to stop at its next progress report.
 #pragma once
 
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
-#include <QPixmap>
 #include <QProgressBar>
 
 #include "core/engine/CDownloadJob.h"
@@ -50,8 +50,8 @@ private:
 
     CDownloadJob m_job;
     bool m_bRunning = false;
-    QPixmap m_hIconSuccess;
-    QPixmap m_hIconFailure;
+    QIcon m_hIconSuccess;
+    QIcon m_hIconFailure;
     QLabel* m_stcResult;
     QLabel* m_stcStepText;
     QProgressBar* m_prgOverall;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Renders the wizard's pages against the simulated reader into PNG files: every page and the
-// reconnect wait in English, the connection mode and download pages in German and Japanese.
-// Usage: gui_screenshots <folder>
+// reconnect wait in English, German and Japanese, at the given scale (files of a scale other
+// than 1 end in "@<scale>x").
+// Usage: gui_screenshots <folder> [scale]
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -25,7 +26,6 @@ struct LanguageRun {
     Language language;
     const char* pszSuffix;
     const char* pszQtLocale;
-    bool bAllPages;
 };
 
 bool Save(QWidget& widget, const QDir& folder, const QString& strName) {
@@ -38,7 +38,7 @@ bool Save(QWidget& widget, const QDir& folder, const QString& strName) {
     return true;
 }
 
-bool RenderLanguage(const LanguageRun& run, const QDir& folder) {
+bool RenderLanguage(const LanguageRun& run, const QDir& folder, const QString& strScale) {
     SetCurrentLanguage(run.language);
     QTranslator translator;
     if (run.pszQtLocale != nullptr &&
@@ -46,7 +46,7 @@ bool RenderLanguage(const LanguageRun& run, const QDir& folder) {
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&translator);
     }
-    const QString strSuffix = QString::fromLatin1(run.pszSuffix);
+    const QString strSuffix = QString::fromLatin1(run.pszSuffix) + strScale;
     auto shot = [&](QWidget& widget, int nId) {
         QApplication::processEvents();
         return Save(widget, folder, QStringLiteral("page%1-%2").arg(nId).arg(strSuffix));
@@ -62,26 +62,18 @@ bool RenderLanguage(const LanguageRun& run, const QDir& folder) {
     CLoaderWizard& sheet = h.OpenSheet();
     sheet.resize(sheet.sizeHint());
     bool bOk = shot(sheet, IDD_CONNECT_MODE);
-    if (run.bAllPages) {
-        bOk = h.ChooseMode(CONNECT_SERIAL) && shot(sheet, IDD_SERIAL_SETTINGS) && h.Back() && bOk;
-        bOk = h.ChooseMode(CONNECT_VCOM) && shot(sheet, IDD_VCOM_SETTINGS) && h.Back() && bOk;
-    }
+    bOk = h.ChooseMode(CONNECT_SERIAL) && shot(sheet, IDD_SERIAL_SETTINGS) && h.Back() && bOk;
+    bOk = h.ChooseMode(CONNECT_VCOM) && shot(sheet, IDD_VCOM_SETTINGS) && h.Back() && bOk;
     bOk = h.ChooseMode(CONNECT_USB) && bOk;
-    if (run.bAllPages) {
-        bOk = shot(sheet, IDD_READER_INFO) && bOk;
-    }
+    bOk = shot(sheet, IDD_READER_INFO) && bOk;
     bOk = h.Next() && bOk;
-    if (run.bAllPages) {
-        bOk = shot(sheet, IDD_FILE_SELECT) && bOk;
-    }
+    bOk = shot(sheet, IDD_FILE_SELECT) && bOk;
     h.TypePath(h.MakeFile("update.img", 20000));
     bOk = h.Next() && h.WaitForDownload() && shot(sheet, IDD_FILE_DOWNLOAD) && bOk;
 
-    if (run.bAllPages) {
-        CReconnectDlg wait(nullptr, 60000);
-        wait.show();
-        bOk = Save(wait, folder, QStringLiteral("reconnect-%1").arg(strSuffix)) && bOk;
-    }
+    CReconnectDlg wait(nullptr, 60000);
+    wait.show();
+    bOk = Save(wait, folder, QStringLiteral("reconnect-%1").arg(strSuffix)) && bOk;
     QApplication::removeTranslator(&translator);
     return bOk;
 }
@@ -92,24 +84,29 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [scale]\n", argv[0]);
         return 2;
     }
+    QString strScale;
+    if (argc > 2 && std::string(argv[2]) != "1") {
+        qputenv("QT_SCALE_FACTOR", argv[2]);
+        strScale = QStringLiteral("@%1x").arg(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication application(argc, argv);
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
     const LanguageRun runs[] = {
-        {Language::English, "en", nullptr, true},
-        {Language::German, "de", "de", false},
-        {Language::Japanese, "ja", "ja", false},
+        {Language::English, "en", nullptr},
+        {Language::German, "de", "de"},
+        {Language::Japanese, "ja", "ja"},
     };
     bool bOk = true;
     for (const LanguageRun& run : runs) {
-        bOk = RenderLanguage(run, folder) && bOk;
+        bOk = RenderLanguage(run, folder, strScale) && bOk;
     }
     return bOk ? 0 : 1;
 }
