@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int kDroppedItems = 10;
+
 QWidget* CreateControl(ControlKind kind, const QString& strText, QWidget* pParent) {
     switch (kind) {
         case ControlKind::Label:
@@ -32,6 +34,10 @@ QWidget* CreateControl(ControlKind kind, const QString& strText, QWidget* pParen
         case ControlKind::DropDownList:
         case ControlKind::EditCombo: {
             auto* pCombo = new QComboBox(pParent);
+            // A list of a hundred ports drops as a scrolled list of a few entries, not as a
+            // menu as tall as the screen.
+            pCombo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+            pCombo->setMaxVisibleItems(kDroppedItems);
             if (kind == ControlKind::EditCombo) {
                 // Entries are placed by the page alone: no inserting on Enter, no completion.
                 pCombo->setEditable(true);

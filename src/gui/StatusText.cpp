@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "gui/StatusText.h"
 
+#include <cerrno>
+
 #include "core/app/PermissionHint.h"
 #include "core/base/Catalogue.h"
 #include "core/base/Messages.h"
@@ -24,11 +26,32 @@ QString StatusMessageText(const ReaderStatus& status) {
 
 QString OpenFailureText(const ReaderStatus& status, const CReaderLink& link, int nMode) {
     QString strText = StatusMessageText(status);
-    const std::string strHint = PermissionHint(nMode, link.LastOpenErrno());
+    std::string strHint = PermissionHint(nMode, link.LastOpenErrno());
+    if (strHint.empty()) {
+        strHint = BusyPortHint(nMode, link.LastOpenErrno(), CurrentLanguage());
+    }
     if (!strHint.empty()) {
         strText += QLatin1Char('\n') + QString::fromStdString(strHint);
     }
     return strText;
+}
+
+std::string BusyPortHint(int nMode, int nOpenErrno, Language language) {
+    if (nOpenErrno != EBUSY || (nMode != CONNECT_SERIAL && nMode != CONNECT_VCOM)) {
+        return {};
+    }
+    switch (language) {
+        case Language::German:
+            return "Die Schnittstelle ist belegt: Ein anderes Programm verwendet sie. Beenden Sie "
+                   "es und versuchen Sie es erneut.";
+        case Language::Japanese:
+            return "ポートは使用中です: "
+                   "別のプログラムが使用しています。そのプログラムを終了してから"
+                   "再度お試しください。";
+        case Language::English:
+            break;
+    }
+    return "The port is busy: another program is using it. Close that program and try again.";
 }
 
 QString StatusLineText(const LoaderSettings& settings) {

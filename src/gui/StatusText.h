@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app/LoaderSettings.h"
+#include "core/base/Catalogue.h"
 #include "core/base/ReaderStatus.h"
 
 // Text nId of the catalogue in the current language.
@@ -14,8 +15,12 @@ QString CatalogString(int nId);
 // The status message of a failed operation (a 200-character buffer).
 QString StatusMessageText(const ReaderStatus& status);
 // The status message of a failed open (a 200-character buffer); when the link's last
-// device open was refused for lack of permission, the hint for nMode follows on its own line.
+// device open was refused for lack of permission, or the port was busy, the reason and what to
+// do for nMode follow on their own line.
 QString OpenFailureText(const ReaderStatus& status, const CReaderLink& link, int nMode);
+// For a serial open that failed with EBUSY (another program holds the port): says so. Empty for
+// any other errno or mode.
+std::string BusyPortHint(int nMode, int nOpenErrno, Language language);
 
 // The connection status line of the settings, as the page header shows it.
 QString StatusLineText(const LoaderSettings& settings);

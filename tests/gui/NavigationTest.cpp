@@ -22,6 +22,11 @@ QComboBox* Combo(CWizardHarness& h, int nPage, int nId) {
     return h.Sheet().page(nPage)->findChild<QComboBox*>(QStringLiteral("control%1").arg(nId));
 }
 
+// The COM name of a port list's current entry, without the device shown beside it.
+QString PortName(QComboBox* pCombo) {
+    return pCombo->currentText().section(QStringLiteral(" \u2014 "), 0, 0);
+}
+
 TEST(NavigationTest, BackFromEveryPageGoesWhereThePageSays) {
     struct Case {
         int nMode;
@@ -144,14 +149,14 @@ TEST(NavigationTest, PortPagesCorrectStoredSettingsWhenFirstShown) {
         h.pSettings->m_nBitsPerSecondIndex = c.nRateIndex;
         h.OpenSheet();
         ASSERT_TRUE(h.ChooseMode(CONNECT_SERIAL));
-        EXPECT_EQ(Combo(h, IDD_SERIAL_SETTINGS, IDC_SERIAL_PORT)->currentText(), c.strPort);
+        EXPECT_EQ(PortName(Combo(h, IDD_SERIAL_SETTINGS, IDC_SERIAL_PORT)), c.strPort);
         EXPECT_EQ(Combo(h, IDD_SERIAL_SETTINGS, IDC_BIT_RATE)->currentText(), c.strRate);
         EXPECT_EQ(Combo(h, IDD_SERIAL_SETTINGS, IDC_BIT_RATE)->count(), 5);
         EXPECT_EQ(h.pSettings->m_nSerialPortNum, c.nPortAfter) << c.nPort;
         EXPECT_EQ(h.pSettings->m_nBitsPerSecondIndex, c.nRateAfter) << c.nRateIndex;
         ASSERT_TRUE(h.Back());
         ASSERT_TRUE(h.ChooseMode(CONNECT_VCOM));
-        EXPECT_EQ(Combo(h, IDD_VCOM_SETTINGS, IDC_VCOM_PORT)->currentText(), c.strPort);
+        EXPECT_EQ(PortName(Combo(h, IDD_VCOM_SETTINGS, IDC_VCOM_PORT)), c.strPort);
         EXPECT_EQ(h.pSettings->m_nVComPortNum, c.nPortAfter) << c.nPort;
     }
 }
@@ -196,7 +201,7 @@ TEST(NavigationTest, FailedConnectionShowsItsMessageAndStays) {
     for (int nTry = 0; nTry < 2; ++nTry) {
         ASSERT_TRUE(h.Next());
         EXPECT_EQ(h.CurrentId(), IDD_SERIAL_SETTINGS);
-        EXPECT_EQ(pPort->currentText(), "COM2");
+        EXPECT_EQ(PortName(pPort), "COM2");
     }
     EXPECT_EQ(h.messages.Texts(),
               QStringList({"Unable to open the serial port.", "Unable to open the serial port."}));

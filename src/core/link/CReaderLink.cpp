@@ -110,14 +110,13 @@ bool CReaderLink::OpenVirtualCom(ReaderStatus& status, int nPort, bool withFinal
     return OpenSerialPort(status, kVirtualComBitsPerSecond, withFinalW);
 }
 
+std::string CReaderLink::PortPath(int nMode, int nPort) const {
+    return m_fnPortPath ? m_fnPortPath(nMode, nPort) : DefaultPortPath(nMode, nPort);
+}
+
 bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW) {
     const int nMode = m_nMode;
-    if (m_fnPortPath) {
-        m_serial.SetPathForPort(
-            [fnMapper = m_fnPortPath, nMode](int nPort) { return fnMapper(nMode, nPort); });
-    } else {
-        m_serial.SetPathForPort([nMode](int nPort) { return DefaultPortPath(nMode, nPort); });
-    }
+    m_serial.SetPathForPort([this, nMode](int nPort) { return PortPath(nMode, nPort); });
     if (m_serial.Open(m_nPort, LinkSerialSettings(nBitsPerSecond), kSerialLimitMs, kSerialLimitMs,
                       kSerialLimitMs, kSerialLimitMs, kSerialLimitMs) != 0) {
         LogOpenFailure();

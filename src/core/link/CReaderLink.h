@@ -27,6 +27,8 @@ public:
 
     // Wiring from the application layer: where COM ports live, and the reader's USB identity.
     void SetPortPathMapper(PortPathMapper fnMapper);
+    // The device path that COM port nPort of a serial mode opens.
+    std::string PortPath(int nMode, int nPort) const;
     void SetUsbIds(std::uint16_t nVendorId, std::uint16_t nProductId);
     std::uint16_t UsbVendorId() const { return m_nVendorId; }
     std::uint16_t UsbProductId() const { return m_nProductId; }

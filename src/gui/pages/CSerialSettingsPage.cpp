@@ -22,7 +22,7 @@ CSerialSettingsPage::CSerialSettingsPage(LoaderSettings* pSettings, QWidget* pPa
 }
 
 void CSerialSettingsPage::OnInitDialog() {
-    FillPortList(m_cboSerialPort, m_pSettings->m_nSerialPortNum);
+    FillPortList(m_cboSerialPort, CONNECT_SERIAL, m_pSettings->m_nSerialPortNum);
     for (int nIndex = kFirstOfferedRate; nIndex <= kLastRate; ++nIndex) {
         m_cboBitRate->addItem(QString::number(BitsPerSecondFromIndex(nIndex)));
     }

@@ -16,7 +16,7 @@ CVComSettingsPage::CVComSettingsPage(LoaderSettings* pSettings, QWidget* pParent
 }
 
 void CVComSettingsPage::OnInitDialog() {
-    FillPortList(m_cboVComPort, m_pSettings->m_nVComPortNum);
+    FillPortList(m_cboVComPort, CONNECT_VCOM, m_pSettings->m_nVComPortNum);
 }
 
 void CVComSettingsPage::OnVComPortChange() {
