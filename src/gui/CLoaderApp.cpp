@@ -18,7 +18,7 @@ bool CLoaderApp::InitInstance(int nArgc, const char* const* ppArgv) {
     if (ReadCommandLine(nArgc, ppArgv, m_settings) == CommandLineOutcome::Invalid &&
         !ReadSingleFileToken(nArgc, ppArgv, m_settings)) {
         // The help, then the interactive wizard with the stored settings.
-        ShowMessageBox(
+        ShowFixedTextBox(
             nullptr, QString::fromStdString(UsageTextForTerminal()),
             QString::fromUtf8(kUsageCaption.data(), static_cast<qsizetype>(kUsageCaption.size())));
     }

@@ -17,5 +17,11 @@ void ShowMessageBox(QWidget* pParent, const QString& strText, const QString& str
 // The same with the application's caption.
 void ShowMessageBox(QWidget* pParent, const QString& strText);
 
+// Shows fixed text (a table laid out with tabs) in a fixed-pitch font, its tabs expanded to
+// stops every eight columns and its lines never wrapped, so that its columns line up.
+void ShowFixedTextBox(QWidget* pParent, const QString& strText, const QString& strCaption);
+// strText with each tab replaced by the spaces up to the next stop of every nStop columns.
+QString ExpandTabs(const QString& strText, int nStop = 8);
+
 // Replaces the boxes by the hook while it is set; an empty hook brings the boxes back.
 void SetMessageBoxHook(MessageBoxHook fnHook);

@@ -9,7 +9,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "core/app/UsageText.h"
 #include "gui/ButtonTexts.h"
+#include "gui/MessageBox.h"
 #include "gui/ResourceIds.h"
 #include "support/WizardHarness.h"
 
@@ -73,6 +75,20 @@ TEST_F(DesktopTextTest, MessageBoxAndFileDialogButtonsFollowTheLanguage) {
     SetFileDialogTexts(dialog, Language::Japanese);
     EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "開く(&O)");
     EXPECT_EQ(dialog.labelText(QFileDialog::FileType), "ファイルの種類(&T):");
+}
+
+TEST_F(DesktopTextTest, UsageBoxColumnsLineUpAtTabStops) {
+    const QString strText = ExpandTabs(QString::fromStdString(UsageTextForTerminal()));
+    EXPECT_FALSE(strText.contains(u'\t'));
+    int nRows = 0;
+    for (const QString& strLine : strText.split(u'\n')) {
+        if (strLine.startsWith(u'-') || strLine.startsWith(u' ')) {
+            EXPECT_EQ(strLine.indexOf(QStringLiteral(": ")), 16) << strLine.toStdString();
+            ++nRows;
+        }
+    }
+    EXPECT_EQ(nRows, 8);
+    EXPECT_EQ(ExpandTabs(QStringLiteral("ab\tc\n\td")), QStringLiteral("ab      c\n        d"));
 }
 
 }  // namespace

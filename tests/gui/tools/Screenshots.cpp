@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/app/UsageText.h"
 #include "core/base/Catalogue.h"
 #include "gui/CReconnectDlg.h"
+#include "gui/MessageBox.h"
 #include "gui/ResourceIds.h"
 #include "gui/pages/CFileSelectPage.h"
 #include "support/WizardHarness.h"
@@ -74,6 +76,20 @@ bool RenderLanguage(const LanguageRun& run, const QDir& folder, const QString& s
     CReconnectDlg wait(nullptr, 60000);
     wait.show();
     bOk = Save(wait, folder, QStringLiteral("reconnect-%1").arg(strSuffix)) && bOk;
+
+    // The command-line help box (fixed English text), once.
+    if (run.language == Language::English) {
+        SetMessageBoxHook(nullptr);
+        QTimer::singleShot(0, [&] {
+            if (QWidget* pBox = QApplication::activeModalWidget()) {
+                bOk = Save(*pBox, folder, QStringLiteral("usage-%1").arg(strSuffix)) && bOk;
+                pBox->close();
+            }
+        });
+        ShowFixedTextBox(
+            nullptr, QString::fromStdString(UsageTextForTerminal()),
+            QString::fromUtf8(kUsageCaption.data(), static_cast<qsizetype>(kUsageCaption.size())));
+    }
     QApplication::removeTranslator(&translator);
     return bOk;
 }
