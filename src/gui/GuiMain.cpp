@@ -2,6 +2,7 @@
 #include "gui/GuiMain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -35,6 +36,32 @@ void InstallQtTranslation(QApplication& application, QTranslator& translator) {
     }
 }
 
+// The file dialog of the desktop rather than Qt's own: where the user has not chosen a platform
+// theme and the XDG desktop portal and Qt's theme for it are installed, the wizard runs on that
+// theme, which keeps the desktop's own look and opens files through the portal.
+void PreferPortalFileDialog() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME")) {
+        return;
+    }
+    const QString strPlugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                              QStringLiteral("/platformthemes/libqxdgdesktopportal.so");
+    if (!QFileInfo::exists(strPlugin)) {
+        return;
+    }
+    QString strDataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (strDataDirs.isEmpty()) {
+        strDataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    }
+    for (const QString& strDir : strDataDirs.split(u':', Qt::SkipEmptyParts)) {
+        if (QFileInfo::exists(
+                strDir +
+                QStringLiteral("/dbus-1/services/org.freedesktop.portal.Desktop.service"))) {
+            qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 int RunWizardApplication(int argc, char** argv, IHidBackend& hidBackend) {
@@ -53,6 +80,7 @@ int RunWizardApplication(int argc, char** argv, IHidBackend& hidBackend,
     int nQtArgc = argc;
     std::unique_ptr<QApplication> pOwnApplication;
     if (QApplication::instance() == nullptr) {
+        PreferPortalFileDialog();
         pOwnApplication = std::make_unique<QApplication>(nQtArgc, argv);
     }
     auto* pApplication = qobject_cast<QApplication*>(QApplication::instance());

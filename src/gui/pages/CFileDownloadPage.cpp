@@ -106,6 +106,7 @@ void CFileDownloadPage::SetCurrentProgress(int nPercent) {
 
 void CFileDownloadPage::SetOverallProgress(int nPercent) {
     m_prgOverall->setValue(nPercent);
+    m_desktop.ShowProgress(nPercent);
 }
 
 void CFileDownloadPage::PumpEvents() {
@@ -122,6 +123,7 @@ void CFileDownloadPage::ShowResult(const std::string& strText, bool bSuccess) {
     // Drawn for the pixel ratio of the screen the page is on.
     const QIcon& icon = bSuccess ? m_hIconSuccess : m_hIconFailure;
     m_stcResultIcon->setPixmap(icon.pixmap(kResultIconSize, devicePixelRatioF()));
+    m_desktop.ShowEnd(window(), m_stcResult->text(), bSuccess);
 }
 
 void CFileDownloadPage::ShowFailureMessage(const std::string& strMessage) {

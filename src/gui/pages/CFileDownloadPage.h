@@ -11,6 +11,7 @@
 
 #include "core/engine/CDownloadJob.h"
 #include "core/engine/DownloadView.h"
+#include "gui/DesktopSignals.h"
 #include "gui/pages/CWizardPage.h"
 
 class CFileDownloadPage final : public CWizardPage, public IDownloadView {
@@ -50,6 +51,7 @@ private:
 
     CDownloadJob m_job;
     bool m_bRunning = false;
+    CDesktopSignals m_desktop;
     QIcon m_hIconSuccess;
     QIcon m_hIconFailure;
     QLabel* m_stcResult;
