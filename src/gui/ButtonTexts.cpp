@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QWizard>
 
+#include "gui/DialogTexts.h"
+
 namespace {
 
 struct Caption {
@@ -15,15 +17,7 @@ struct Caption {
 };
 
 QString Pick(const Caption& caption, Language language) {
-    switch (language) {
-        case Language::German:
-            return QString::fromUtf8(caption.szGerman);
-        case Language::Japanese:
-            return QString::fromUtf8(caption.szJapanese);
-        case Language::English:
-            break;
-    }
-    return QString::fromUtf8(caption.szEnglish);
+    return InLanguage(language, caption.szEnglish, caption.szGerman, caption.szJapanese);
 }
 
 Caption ButtonCaption(StandardButton button) {

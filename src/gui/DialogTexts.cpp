@@ -111,20 +111,24 @@ constexpr ControlText kTexts[] = {
 
 }  // namespace
 
+QString InLanguage(Language language, const char* szEnglish, const char* szGerman,
+                   const char* szJapanese) {
+    switch (language) {
+        case Language::German:
+            return QString::fromUtf8(szGerman);
+        case Language::Japanese:
+            return QString::fromUtf8(szJapanese);
+        case Language::English:
+            break;
+    }
+    return QString::fromUtf8(szEnglish);
+}
+
 QString DialogText(int nDialogId, int nControlId, Language language) {
     for (const ControlText& text : kTexts) {
-        if (text.nDialogId != nDialogId || text.nControlId != nControlId) {
-            continue;
+        if (text.nDialogId == nDialogId && text.nControlId == nControlId) {
+            return InLanguage(language, text.szEnglish, text.szGerman, text.szJapanese);
         }
-        switch (language) {
-            case Language::German:
-                return QString::fromUtf8(text.szGerman);
-            case Language::Japanese:
-                return QString::fromUtf8(text.szJapanese);
-            case Language::English:
-                break;
-        }
-        return QString::fromUtf8(text.szEnglish);
     }
     return {};
 }

@@ -8,6 +8,10 @@
 
 #include "core/base/Catalogue.h"
 
+// The one of three texts (UTF-8) that belongs to the language.
+QString InLanguage(Language language, const char* szEnglish, const char* szGerman,
+                   const char* szJapanese);
+
 // Empty for a control without a caption.
 QString DialogText(int nDialogId, int nControlId, Language language);
 QString DialogText(int nDialogId, int nControlId);

@@ -3,6 +3,7 @@
 
 #include <QFont>
 
+#include "gui/DialogTexts.h"
 #include "gui/SerialPortScan.h"
 
 namespace {
@@ -11,15 +12,7 @@ constexpr int kFirstPort = 1;
 constexpr int kLastPort = 100;
 
 QString PresentMark(Language language) {
-    switch (language) {
-        case Language::German:
-            return QStringLiteral(" (vorhanden)");
-        case Language::Japanese:
-            return QString::fromUtf8(" (接続中)");
-        case Language::English:
-            break;
-    }
-    return QStringLiteral(" (present)");
+    return InLanguage(language, " (present)", " (vorhanden)", " (接続中)");
 }
 
 }  // namespace
