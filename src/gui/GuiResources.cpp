@@ -19,8 +19,15 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return scaledPixmap(size, mode, state, 1.0);
     }
+    // QIcon asks for the size in device pixels, with the ratio they are for.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal dScale) override {
-        return RenderSvg(m_strPath, size, dScale);
+        QPixmap pixmap = RenderSvg(m_strPath, size, 1.0);
+        pixmap.setDevicePixelRatio(qMax(dScale, 1.0));
+        return pixmap;
+    }
+    // The sizes a window manager is offered for the window icon.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128)};
     }
     QIconEngine* clone() const override { return new CSvgIconEngine(m_strPath); }
     QString key() const override { return QStringLiteral("pellorin-svg"); }

@@ -8,9 +8,12 @@
 #include <QProgressBar>
 
 #include "gui/CReconnectDlg.h"
+#include "gui/CWizardOwnerWnd.h"
 #include "gui/DialogControls.h"
 #include "gui/DialogTemplates.h"
+#include "gui/GuiResources.h"
 #include "gui/ResourceIds.h"
+#include "support/WizardHarness.h"
 
 namespace {
 
@@ -67,6 +70,50 @@ TEST_F(LayoutTest, TheGermanReconnectTextWrapsAndPushesTheBarDown) {
     EXPECT_GE(pText->height(), 2 * pText->fontMetrics().lineSpacing());
     EXPECT_GT(pBar->y(), pText->geometry().bottom());
     EXPECT_LE(pBar->geometry().bottom(), dialog.height());
+}
+
+// The header's subtitle label of the current page, in sheet coordinates.
+QRect SubtitleRect(guitest::CWizardHarness& h) {
+    for (QLabel* pLabel : h.Sheet().findChildren<QLabel*>()) {
+        if (pLabel->isVisible() && pLabel->text() == h.Subtitle()) {
+            return QRect(pLabel->mapTo(&h.Sheet(), QPoint(0, 0)), pLabel->size());
+        }
+    }
+    return {};
+}
+
+TEST_F(LayoutTest, HeaderSubtitleStaysClearOfTheLogoAndInsideTheHeader) {
+    // The built-in logo's mark starts 336 pixels into its 500.
+    constexpr int kMarkWidth = 500 - 336;
+    for (Language language : {Language::German, Language::Japanese}) {
+        SetCurrentLanguage(language);
+        guitest::CWizardHarness h;
+        h.OpenSheet();
+        auto* pLogo = h.Sheet().findChild<QLabel*>(QStringLiteral("headerLogo"));
+        ASSERT_NE(pLogo, nullptr);
+        QWidget* pHeader = pLogo->parentWidget();
+        for (int nMode : {CONNECT_VCOM, CONNECT_USB}) {
+            ASSERT_TRUE(h.ChooseMode(nMode));
+            QCoreApplication::processEvents();
+            const QRect subtitle = SubtitleRect(h);
+            ASSERT_FALSE(subtitle.isNull()) << h.Subtitle().toStdString();
+            EXPECT_LT(subtitle.right(), h.Sheet().width() - kMarkWidth) << h.CurrentId();
+            EXPECT_LE(subtitle.bottom(), pHeader->geometry().bottom()) << h.CurrentId();
+            ASSERT_TRUE(h.Back());
+        }
+    }
+}
+
+TEST_F(LayoutTest, ImagesAreDrawnForThePixelRatio) {
+    const QPixmap logo = RenderSvg(QString::fromLatin1(kLogoResource), QSize(), 2.0);
+    EXPECT_EQ(logo.size(), QSize(1000, 120));
+    EXPECT_EQ(logo.deviceIndependentSize().toSize(), QSize(500, 60));
+    for (const char* szIcon : {kSuccessIconResource, kFailureIconResource, kAppIconResource}) {
+        const QPixmap icon = SvgIcon(QString::fromLatin1(szIcon)).pixmap(QSize(20, 20), 2.0);
+        EXPECT_EQ(icon.size(), QSize(40, 40)) << szIcon;
+        EXPECT_EQ(icon.devicePixelRatio(), 2.0) << szIcon;
+    }
+    EXPECT_EQ(ApplicationIcon().pixmap(QSize(16, 16), 1.5).size(), QSize(24, 24));
 }
 
 }  // namespace
