@@ -49,6 +49,13 @@ TEST(PortListTest, EntriesShowTheirDeviceAndWhetherItIsThere) {
     const int nRow = pCombo->view()->sizeHintForRow(0);
     EXPECT_LE(pCombo->view()->height(), 11 * nRow);
     pCombo->hidePopup();
+
+    // A device that appears while the wizard runs is marked on the next visit.
+    h.pStore->WriteString("Ports/COM7", h.pServer->SlavePath());
+    ASSERT_TRUE(h.Back());
+    ASSERT_TRUE(h.ChooseMode(CONNECT_VCOM));
+    EXPECT_EQ(pCombo->itemText(6),
+              PortEntryText(7, h.pServer->SlavePath(), true, Language::English));
 }
 
 TEST(PortListTest, APortHeldByAnotherProgramSaysItIsBusy) {

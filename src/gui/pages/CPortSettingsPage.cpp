@@ -27,29 +27,41 @@ QString PortEntryText(int nPort, const std::string& strPath, bool bPresent, Lang
 }
 
 void CPortSettingsPage::OnSetActive() {
+    // Adapters come and go while the wizard runs: the marks are taken afresh on every visit.
+    if (m_pPortCombo != nullptr) {
+        UpdatePortEntries();
+    }
     RefreshHeaderSubtitle();
     SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
 }
 
-void CPortSettingsPage::FillPortList(QComboBox* pCombo, int nMode, int& nPort) {
+void CPortSettingsPage::UpdatePortEntries() {
     const CSerialPortScan scan;
     const Language language = CurrentLanguage();
+    QFont bold = m_pPortCombo->font();
+    bold.setBold(true);
     for (int n = kFirstPort; n <= kLastPort; ++n) {
-        const std::string strPath = m_pSettings->m_link.PortPath(nMode, n);
+        const std::string strPath = m_pSettings->m_link.PortPath(m_nPortMode, n);
         const bool bPresent = scan.IsPresent(strPath);
-        pCombo->addItem(PortEntryText(n, strPath, bPresent, language));
-        if (bPresent) {
-            QFont font = pCombo->font();
-            font.setBold(true);
-            pCombo->setItemData(pCombo->count() - 1, font, Qt::FontRole);
-        }
+        const int nItem = n - kFirstPort;
+        m_pPortCombo->setItemText(nItem, PortEntryText(n, strPath, bPresent, language));
+        m_pPortCombo->setItemData(nItem, bPresent ? QVariant(bold) : QVariant(), Qt::FontRole);
+    }
+    // The closed box grows to show the device path, as far as the page allows.
+    const int nRoom = width() - m_pPortCombo->x();
+    m_pPortCombo->resize(qMax(m_pPortCombo->width(), qMin(m_pPortCombo->sizeHint().width(), nRoom)),
+                         m_pPortCombo->height());
+}
+
+void CPortSettingsPage::FillPortList(QComboBox* pCombo, int nMode, int& nPort) {
+    // The entries' texts follow at activation, which comes right after.
+    m_pPortCombo = pCombo;
+    m_nPortMode = nMode;
+    for (int n = kFirstPort; n <= kLastPort; ++n) {
+        pCombo->addItem(QString());
     }
     if (nPort < kFirstPort || nPort > kLastPort) {
         nPort = kFirstPort;
     }
     pCombo->setCurrentIndex(nPort - kFirstPort);
-    // The closed box grows to show the device path, as far as the page allows.
-    const int nRoom = width() - pCombo->x();
-    pCombo->resize(qMax(pCombo->width(), qMin(pCombo->sizeHint().width(), nRoom)),
-                   pCombo->height());
 }

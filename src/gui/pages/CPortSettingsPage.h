@@ -23,4 +23,11 @@ protected:
     // Fills the list with COM1 to COM100 and their devices in connection mode nMode and selects
     // nPort, which is set to 1 first when it is outside 1 to 100.
     void FillPortList(QComboBox* pCombo, int nMode, int& nPort);
+
+private:
+    // Writes each entry's device and mark anew.
+    void UpdatePortEntries();
+
+    QComboBox* m_pPortCombo = nullptr;
+    int m_nPortMode = 0;
 };
