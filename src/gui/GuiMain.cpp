@@ -2,7 +2,6 @@
 #include "gui/GuiMain.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -13,6 +12,7 @@
 #include "core/base/Catalogue.h"
 #include "gui/CLoaderApp.h"
 #include "gui/CWizardOwnerWnd.h"
+#include "gui/PortalFileDialog.h"
 #include "settings/CQSettingsStore.h"
 
 namespace {
@@ -33,32 +33,6 @@ void InstallQtTranslation(QApplication& application, QTranslator& translator) {
     if (translator.load(QLocale(QString::fromLatin1(pszLocale)), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         application.installTranslator(&translator);
-    }
-}
-
-// The file dialog of the desktop rather than Qt's own: where the user has not chosen a platform
-// theme and the XDG desktop portal and Qt's theme for it are installed, the wizard runs on that
-// theme, which keeps the desktop's own look and opens files through the portal.
-void PreferPortalFileDialog() {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME")) {
-        return;
-    }
-    const QString strPlugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                              QStringLiteral("/platformthemes/libqxdgdesktopportal.so");
-    if (!QFileInfo::exists(strPlugin)) {
-        return;
-    }
-    QString strDataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (strDataDirs.isEmpty()) {
-        strDataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    }
-    for (const QString& strDir : strDataDirs.split(u':', Qt::SkipEmptyParts)) {
-        if (QFileInfo::exists(
-                strDir +
-                QStringLiteral("/dbus-1/services/org.freedesktop.portal.Desktop.service"))) {
-            qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
-            return;
-        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
@@ -17,6 +19,7 @@
 #include "gui/DialogControls.h"
 #include "gui/DialogUnits.h"
 #include "gui/FileFilter.h"
+#include "gui/PortalFileDialog.h"
 #include "gui/ResourceIds.h"
 #include "support/WizardHarness.h"
 
@@ -90,6 +93,30 @@ TEST(FrameTest, ControlsArePlacedFromTheirDialogUnits) {
     EXPECT_EQ(german.Get<QLabel>(-3)->text(), "Gesamt:");
     EXPECT_LT(german.Control(IDC_RESULT_TEXT)->x(), controls.Control(IDC_RESULT_TEXT)->x());
     EXPECT_GT(german.Control(IDC_RESULT_TEXT)->x(), german.Control(-3)->geometry().right());
+}
+
+TEST(FrameTest, PortalFileDialogOnlyWhereThePortalCanOpenFiles) {
+    enginetest::TempFolder folder;
+    const QString strRoot = QString::fromStdString(folder.Path());
+    auto write = [&](const QString& strPath, const QByteArray& contents) {
+        QDir().mkpath(QFileInfo(strRoot + strPath).path());
+        QFile file(strRoot + strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    };
+    const QString strPlugin = strRoot + "/plugins/libqxdgdesktopportal.so";
+    const QStringList dataDirs{strRoot + "/local", strRoot + "/share"};
+    write("/plugins/libqxdgdesktopportal.so", "");
+    write("/share/dbus-1/services/org.freedesktop.portal.Desktop.service", "[D-BUS Service]\n");
+    // A portal whose only back-end serves no file chooser cannot open the dialog.
+    write("/share/xdg-desktop-portal/portals/wlr.portal",
+          "[portal]\nInterfaces=org.freedesktop.impl.portal.Screenshot;\n");
+    EXPECT_FALSE(PortalFileDialogAvailable(strPlugin, dataDirs));
+    write("/local/xdg-desktop-portal/portals/gtk.portal",
+          "[portal]\nInterfaces=org.freedesktop.impl.portal.FileChooser;\n");
+    EXPECT_TRUE(PortalFileDialogAvailable(strPlugin, dataDirs));
+    // Without Qt's portal theme, Qt's own choice stands.
+    EXPECT_FALSE(PortalFileDialogAvailable(strRoot + "/plugins/none.so", dataDirs));
 }
 
 }  // namespace
