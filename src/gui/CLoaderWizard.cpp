@@ -70,8 +70,8 @@ CLoaderWizard::~CLoaderWizard() {
 }
 
 void CLoaderWizard::ReserveLogoRoom() {
-    // The banner paints the logo behind the header; an empty logo pixmap as wide as the logo's
-    // mark keeps the title and the subtitle left of it (they wrap instead of running into it).
+    // The logo lies behind the header's titles; an empty logo pixmap as wide as the logo's mark
+    // keeps the title and the subtitle left of it (they wrap instead of running into it).
     // The mark starts at the first column that differs from the logo's left edge; a logo that
     // is a picture throughout still leaves the titles half the header.
     if (m_logo.isNull()) {
