@@ -75,9 +75,9 @@ QWidget* CreateControl(ControlKind kind, const QString& strText, QWidget* pParen
 
 // Combo boxes keep their closed height (the template's height includes the dropped list).
 // Captions are drawn in whatever font the desktop uses, which may be wider than the template's:
-// a label or button grows to its caption's width as far as nRightEdge (the next control on its
-// row, or the dialog's right edge), and a label that still does not fit there wraps onto the
-// lines below. A label whose text never changes (bFixedText) covers no more than its text.
+// a label or button grows to its caption's width as far as nRightEdge (see RightEdge), and a
+// label that still does not fit there wraps onto the lines below. A label whose text never changes
+// (bFixedText) covers no more than its text.
 QRect FitControl(QWidget* pControl, ControlKind kind, QRect rect, int nRightEdge, bool bFixedText) {
     switch (kind) {
         case ControlKind::DropDownList:
