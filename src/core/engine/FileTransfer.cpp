@@ -111,6 +111,9 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
             return false;
         }
         if (link.m_nMode == CONNECT_SERIAL) {
+            // The pause is the reader's quiet time after the block, so it starts once the
+            // block has left the line.
+            link.DrainOutput();
             link.Clock().Sleep(transfer::kSerialBlockPauseMs);
         }
     }

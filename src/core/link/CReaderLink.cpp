@@ -182,6 +182,12 @@ bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCou
     }
 }
 
+void CReaderLink::DrainOutput() {
+    if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
+        m_serial.Flush();
+    }
+}
+
 int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
     m_clock.Sleep(nWaitMs);
     int nRead = 0;

@@ -50,6 +50,8 @@ public:
     static constexpr int kDeviceGone = -1;
     bool WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount);
     int ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
+    // Returns once the bytes written so far have left a serial line; nothing to do on USB.
+    void DrainOutput();
 
     // Command exchange.
     // The largest payload SendCommand takes in the send form now in use.

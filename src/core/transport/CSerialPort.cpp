@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -85,6 +86,9 @@ int CSerialPort::Open(int nPort, const SerialSettings& settings, std::uint32_t n
         !SetModemLines(m_fd, settings.bDtrRts)) {
         return 3;
     }
+    m_nBitsPerSecond = settings.nBitsPerSecond;
+    m_nHalfBitsPerCharacter = HalfBitsPerCharacter(tio);
+    m_nLineFreeAtUs = 0;
 
     // Steps 4 and 5 set the read and the write time limits. Here they are our own deadlines,
     // kept in the object, so once the line state could be read and written they cannot fail.
@@ -135,6 +139,13 @@ int CSerialPort::Write(const std::uint8_t* pData, int nCount) {
         if (r > 0 && IsHangup(pfd.revents)) {
             break;
         }
+    }
+    if (nWritten > 0 && m_nBitsPerSecond > 0) {
+        // The bytes follow whatever is still on the line, or start now on a quiet line.
+        const std::int64_t nHalfBits = std::int64_t{nWritten} * m_nHalfBitsPerCharacter;
+        const std::int64_t nHalfBitsPerSecond = 2 * std::int64_t{m_nBitsPerSecond};
+        m_nLineFreeAtUs = std::max(m_nLineFreeAtUs, m_clock.NowMs() * 1000) +
+                          (nHalfBits * 1'000'000 + nHalfBitsPerSecond - 1) / nHalfBitsPerSecond;
     }
     return nWritten;
 }
@@ -221,8 +232,13 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
 }
 
 void CSerialPort::Flush() {
-    if (m_fd >= 0) {
-        ::tcdrain(m_fd);
+    if (m_fd < 0) {
+        return;
+    }
+    ::tcdrain(m_fd);
+    const std::int64_t nLeftUs = m_nLineFreeAtUs - m_clock.NowMs() * 1000;
+    if (nLeftUs > 0) {
+        m_clock.Sleep(static_cast<int>((nLeftUs + 999) / 1000));
     }
 }
 

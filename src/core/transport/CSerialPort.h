@@ -25,6 +25,9 @@ public:
     // A poll: 0 at once when nothing has arrived, else a Read under the stored limits (so a
     // reply that has begun to arrive is read on to its end).
     int ReadWaiting(std::uint8_t* pBuffer, int nCapacity);
+    // Waits until what was written has left: the driver's output is drained (tcdrain), and the
+    // bytes' time on the wire at the line's bit rate has passed since they were written, so a
+    // pause after it is quiet on the line also where a driver or adapter still holds bytes.
     virtual void Flush();
     virtual void Close();
     // 0 on success, else the failing step: 1 open, 2 read state, 3 write state,
@@ -64,4 +67,8 @@ private:
     std::uint32_t m_nWritePerByteMs = 200;
     std::uint32_t m_nWriteConstantMs = 200;
     long m_nParityErrorsSeen = 0;  // the driver's parity error count at the last check
+    // The line's pace, and when (clock microseconds) the bytes written so far have all left.
+    int m_nBitsPerSecond = 0;
+    int m_nHalfBitsPerCharacter = 20;
+    std::int64_t m_nLineFreeAtUs = 0;
 };

@@ -159,3 +159,24 @@ long ReadParityErrorCount(int fd) {
     }
     return counters.parity;
 }
+
+int HalfBitsPerCharacter(const termios& tio) {
+    int nDataBits = 8;
+    switch (tio.c_cflag & CSIZE) {
+        case CS5:
+            nDataBits = 5;
+            break;
+        case CS6:
+            nDataBits = 6;
+            break;
+        case CS7:
+            nDataBits = 7;
+            break;
+        default:
+            break;
+    }
+    const int nParityBits = (tio.c_cflag & PARENB) != 0 ? 1 : 0;
+    // CSTOPB gives one and a half stop bits with 5 data bits, two with more.
+    const int nStopHalfBits = (tio.c_cflag & CSTOPB) == 0 ? 2 : (nDataBits == 5 ? 3 : 4);
+    return 2 * (1 + nDataBits + nParityBits) + nStopHalfBits;
+}

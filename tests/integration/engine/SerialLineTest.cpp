@@ -62,8 +62,9 @@ TEST_F(SerialLineTest, Rs232PausesAfterEveryBlock) {
     EXPECT_EQ(reader.File("logo.img")->m_data, data);
     const auto blocks = Blocks();
     ASSERT_EQ(blocks.size(), 10u);
-    // Nine pauses of 40 ms lie between the first and the last block.
-    EXPECT_GE(blocks.back().m_nTimeMs - blocks.front().m_nTimeMs, 9 * 40 - 20);
+    // Nine pauses of 40 ms lie between the first and the last block, each after its block has
+    // had its 21.6 ms on the wire at 115200 bit/s (249 bytes of 10 bits).
+    EXPECT_GE(blocks.back().m_nTimeMs - blocks.front().m_nTimeMs, 9 * (40 + 20));
     // Packet form on a serial line.
     EXPECT_EQ(blocks.front().m_form, SimCommandForm::Packet);
 }

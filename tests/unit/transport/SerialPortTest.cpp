@@ -434,6 +434,40 @@ TEST_F(SerialPortTest, ReadWaitingTakesOnlyWhatHasArrived) {
     EXPECT_FALSE(port.IsGone());
 }
 
+// Flush returns once the written bytes have had their time on the wire at the line's rate and
+// format; a pseudo-terminal drains at once, so the whole wire time is waited for here.
+TEST_F(SerialPortTest, FlushWaitsOutTheBytesTimeOnTheWire) {
+    struct Case {
+        const char* szName;
+        int nBitsPerSecond;
+        char cParity;
+        int nStopBits;
+        int nBytes;
+        std::int64_t nWireMs;
+    };
+    const Case cases[] = {
+        {"a data block at 115200 8N1", 115200, 'N', 1, 249, 22},  // 21.6 ms
+        {"9600 8N2", 9600, 'N', 2, 249, 286},                     // 11 bits a byte: 285.3 ms
+        {"nothing written", 115200, 'N', 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        SerialSettings settings;
+        settings.nBitsPerSecond = c.nBitsPerSecond;
+        settings.cParity = c.cParity;
+        settings.nStopBits = c.nStopBits;
+        ASSERT_EQ(OpenPort(port, settings), 0);
+        const std::vector<std::uint8_t> block(static_cast<std::size_t>(c.nBytes), 'b');
+        ASSERT_EQ(port.Write(block.data(), c.nBytes), c.nBytes);
+        const std::int64_t nBefore = clock.NowMs();
+        port.Flush();
+        EXPECT_EQ(clock.NowMs() - nBefore, c.nWireMs);
+        port.Flush();  // nothing new on the wire
+        EXPECT_EQ(clock.NowMs() - nBefore, c.nWireMs);
+        pty.Received(0);
+    }
+}
+
 TEST_F(SerialPortTest, ClosedPortDoesNothing) {
     CSerialPort never{clock};
     pty.Send("pending");
