@@ -12,6 +12,7 @@
 
 #include "cli/DisplayProbe.h"
 #include "cli/LinuxOptions.h"
+#include "cli/ProcessStart.h"
 #include "cli/TerminalRun.h"
 #include "wizard-module/WizardModule.h"
 
@@ -67,6 +68,7 @@ WizardEntry LoadWizardEntry(std::string& strError) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     LinuxOptions options;
     std::string strOptionError;
     if (!ExtractLinuxOptions(argc, argv, options, strOptionError)) {

@@ -39,7 +39,7 @@ bool IsSymlinkMember(zip_t* pArchive, zip_uint64_t nIndex) {
 // Opens (creating when missing) the folders of parts[0..nCount) below rootFd, never through a
 // link. Returns the innermost folder's descriptor or -1.
 int OpenFolders(int rootFd, const std::vector<std::string>& parts, std::size_t nCount) {
-    UniqueFd current(::dup(rootFd));
+    UniqueFd current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
     for (std::size_t i = 0; current && i < nCount; ++i) {
         if (::mkdirat(current.Get(), parts[i].c_str(), kFolderMode) != 0 && errno != EEXIST) {
             return -1;
@@ -51,7 +51,7 @@ int OpenFolders(int rootFd, const std::vector<std::string>& parts, std::size_t n
     if (fd < 0) {
         return -1;
     }
-    return ::dup(fd);
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 // Copies one member into outFd to its very end (so libzip checks its CRC), counting every byte
@@ -118,10 +118,15 @@ bool ExtractMember(zip_t* pArchive, zip_uint64_t nIndex, int rootFd, const std::
 
 bool ExtractZipPackage(const std::string& strArchive, const std::string& strFolder,
                        const ZipLimits& limits) {
+    // Opened here so the descriptor does not leak into child processes; libzip takes it over.
+    const int nArchiveFd = ::open(strArchive.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (nArchiveFd < 0) {
+        return false;
+    }
     int nError = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(strArchive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &nError));
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_fdopen(nArchiveFd, ZIP_CHECKCONS, &nError));
     if (!archive) {
+        ::close(nArchiveFd);
         return false;
     }
     const zip_int64_t nEntries = zip_get_num_entries(archive.get(), 0);

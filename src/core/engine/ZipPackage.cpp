@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "core/base/ShownText.h"
@@ -30,15 +29,27 @@ void SetText(ReaderStatus& status, const std::string& strText) {
                   EscapeControlCharacters(strText).c_str());
 }
 
-// The lines of the order file without their line ends (LF or CR LF).
-std::vector<std::string> ReadOrderLines(std::ifstream& file) {
+// The lines of the order file without their line ends (LF or CR LF); a last line without a
+// line end counts too.
+std::vector<std::string> ReadOrderLines(std::FILE* pFile) {
     std::vector<std::string> lines;
     std::string strLine;
-    while (std::getline(file, strLine)) {
+    bool bOpenLine = false;
+    for (int c = std::fgetc(pFile); c != EOF || bOpenLine; c = std::fgetc(pFile)) {
+        if (c != EOF && c != '\n') {
+            strLine.push_back(static_cast<char>(c));
+            bOpenLine = true;
+            continue;
+        }
         if (!strLine.empty() && strLine.back() == '\r') {
             strLine.pop_back();
         }
         lines.push_back(strLine);
+        strLine.clear();
+        bOpenLine = false;
+        if (c == EOF) {
+            break;
+        }
     }
     return lines;
 }
@@ -152,15 +163,14 @@ bool CDownloadJob::DownloadFolderFiles(ReaderStatus& status, const std::string& 
 
 bool CDownloadJob::DownloadByOrderFile(ReaderStatus& status, const std::string& strFolder) {
     const std::string strOrderFile = FindFileNamed(strFolder, kOrderFileName);
-    std::ifstream file;
-    if (!strOrderFile.empty()) {
-        file.open(strFolder + strOrderFile);
-    }
-    if (!file) {
+    std::FILE* pFile = strOrderFile.empty()
+                           ? nullptr
+                           : std::fopen((strFolder + strOrderFile).c_str(), "re");  // e: O_CLOEXEC
+    if (pFile == nullptr) {
         return true;
     }
-    const std::vector<std::string> lines = ReadOrderLines(file);
-    file.close();
+    const std::vector<std::string> lines = ReadOrderLines(pFile);
+    std::fclose(pFile);
 
     // Every line must name a place inside the package folder before anything is sent.
     std::vector<std::string> parts;

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// A command-line run started with standard output or error closed, as some service managers
+// and cron set-ups start programs: the reader must get only the download's own commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "e2e/Processes.h"
+#include "unit/engine/EngineTestSupport.h"
+
+using namespace e2e;
+using namespace enginetest;
+
+namespace {
+
+// Runs pellorin with the given standard descriptors closed and the others on /dev/null.
+int RunWithClosed(const std::vector<int>& closed, std::vector<std::string> args,
+                  std::vector<std::string> env) {
+    args.insert(args.begin(), kPellorin);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (std::find(closed.begin(), closed.end(), fd) != closed.end()) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+        }
+    }
+    pid_t pid = -1;
+    auto argv = Pointers(args);
+    auto envp = Pointers(env);
+    const int nError =
+        posix_spawn(&pid, kPellorin.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return nError == 0 ? WaitExitCode(pid) : -1;
+}
+
+TEST(ClosedOutput, ReaderGetsOnlyTheDownloadsCommands) {
+    struct Case {
+        const char* szName;
+        std::vector<int> closed;
+    };
+    const Case cases[] = {
+        {"standard output closed", {STDOUT_FILENO}},
+        {"standard error closed", {STDERR_FILENO}},
+        {"all three closed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        TempFolder dir;
+        std::filesystem::create_directories(dir / "received");
+        SimProcess sim(dir.Path(), {"--record", dir / "received"});
+        WriteFile(dir / "config/Vantrel/pellorin.conf", "[Ports]\nCOM3=" + sim.SlavePath() + "\n");
+        const auto data = Pattern(1000, 4);
+        WriteFile(dir / "logo.img", data);
+
+        const int nExit = RunWithClosed(c.closed, {"-f", dir / "logo.img", "-c", "vcom", "-p", "3"},
+                                        Environment({{"XDG_CONFIG_HOME", dir / "config"},
+                                                     {"XDG_CACHE_HOME", dir / "cache"},
+                                                     {"DISPLAY", ""},
+                                                     {"WAYLAND_DISPLAY", ""},
+                                                     {"LANGUAGE", "en"}}));
+        sim.Stop();
+
+        EXPECT_EQ(nExit, 0);
+        EXPECT_EQ(ReadAll(dir / "received/logo.img"), data);
+        // The handshake (probe, three 'P', 'I'), the job's 'I', then '1', five blocks and '5'.
+        const std::vector<std::string> log = sim.Log();
+        ASSERT_EQ(log.size(), 5u + 1u + 1u + 5u + 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(log.back().rfind("5 end ", 0), 0u) << log.back();
+    }
+}
+
+}  // namespace
