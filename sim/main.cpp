@@ -2,6 +2,7 @@
 // pellorin-sim: one simulated reader on a pseudo-terminal, in real time.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -50,16 +51,25 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    CSimReader reader(SteadyClock::Instance(), options.config);
+    // A long-running program keeps nothing of what it received: files go to the record folder
+    // block by block, commands only to the log.
+    SimReaderConfig config = options.config;
+    config.m_bKeepRecords = false;
+    CSimReader reader(SteadyClock::Instance(), config);
+    std::unique_ptr<CSimFileStore> pStore;
+    if (!options.strRecordDir.empty()) {
+        pStore = std::make_unique<CSimFileStore>(options.strRecordDir);
+        reader.SetFileSink(pStore.get());
+    }
     std::mutex logMutex;
     reader.SetCommandListener([&](const SimCommandRecord& command, const SimFileRecord* pFile) {
         std::lock_guard lock(logMutex);
         if (!options.bQuiet) {
             std::fprintf(stderr, "%s\n", DescribeCommand(command, pFile).c_str());
         }
-        if (pFile != nullptr && command.m_bHandled && !options.strRecordDir.empty()) {
-            std::string strStoreError;
-            if (!SimStoreFile(options.strRecordDir, *pFile, strStoreError)) {
+        if (pStore && pFile != nullptr && command.m_bHandled) {
+            const std::string strStoreError = pStore->TakeError();
+            if (!strStoreError.empty()) {
                 std::fprintf(stderr, "pellorin-sim: not recorded: %s\n", strStoreError.c_str());
             }
         }

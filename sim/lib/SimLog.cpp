@@ -49,7 +49,7 @@ std::string DescribeCommand(const SimCommandRecord& command, const SimFileRecord
         if (pFile->m_bNamed) {
             strLine += Quoted(pFile->m_strName) + " ";
         }
-        strLine += std::to_string(pFile->m_data.size()) + " bytes";
+        strLine += std::to_string(pFile->m_nSize) + " bytes";
     } else {
         for (std::size_t i = 0; i < command.m_payload.size() && i < kShownPayload; ++i) {
             strLine += " " + Hex(command.m_payload[i]);

@@ -80,7 +80,9 @@ struct CSimReader::State {
 
     bool bTransfer = false;
     std::vector<std::uint8_t> transferData;
+    std::size_t nTransferSize = 0;
     int nTransferBlocks = 0;
+    ISimFileSink* pSink = nullptr;
 
     std::vector<SimCommandRecord> commands;
     std::vector<SimFileRecord> files;
@@ -95,7 +97,17 @@ struct CSimReader::State {
     SimFileRecord FinishFile(const SimParsedCommand& command, std::int64_t nNowMs);
     void Queue(const Reply& reply, std::int64_t nNowMs);
     std::uint8_t NextSequence();
+    // The transfer in progress breaks off (reboot, unplug).
+    void DropTransfer();
 };
+
+void CSimReader::State::DropTransfer() {
+    if (bTransfer && pSink != nullptr) {
+        pSink->Abort();
+    }
+    bTransfer = false;
+    transferData.clear();
+}
 
 void CSimReader::State::Update(std::int64_t nNowMs) {
     if (presence == SimPresence::Present) {
@@ -125,7 +137,7 @@ void CSimReader::State::StartReboot(std::int64_t nNowMs) {
     ++counters.m_nReboots;
     output.clear();
     parser.Reset();
-    bTransfer = false;
+    DropTransfer();
     const bool bForever = faults.m_bNeverReturn || config.m_nRebootSilenceMs == kSimNever;
     nRebootEndMs = bForever ? -1 : nNowMs + std::max(0, config.m_nRebootSilenceMs);
 }
@@ -143,7 +155,9 @@ void CSimReader::State::Handle(const SimParsedCommand& parsed, std::int64_t nNow
     } else if (std::optional<Reply> reply = Answer(parsed, nNowMs, file)) {
         Queue(*reply, nNowMs);
     }
-    commands.push_back(record);
+    if (config.m_bKeepRecords) {
+        commands.push_back(record);
+    }
     notices.push_back({std::move(record), std::move(file)});
 }
 
@@ -162,16 +176,26 @@ std::optional<Reply> CSimReader::State::Answer(const SimParsedCommand& command, 
             reply = Reply{'i', config.m_identity.Text(), nDelay};
             break;
         case '1':
+            DropTransfer();
             bTransfer = true;
-            transferData.clear();
+            nTransferSize = 0;
             nTransferBlocks = 0;
+            if (pSink != nullptr) {
+                pSink->Begin();
+            }
             reply = ack;
             break;
         case '2':
             ++counters.m_nDataBlocks;
             if (bTransfer) {
-                transferData.insert(transferData.end(), command.payload.begin(),
-                                    command.payload.end());
+                if (config.m_bKeepRecords) {
+                    transferData.insert(transferData.end(), command.payload.begin(),
+                                        command.payload.end());
+                }
+                if (pSink != nullptr) {
+                    pSink->Append(command.payload.data(), command.payload.size());
+                }
+                nTransferSize += command.payload.size();
                 ++nTransferBlocks;
                 if (faults.m_nUnplugAfterBlocks != kSimNever &&
                     nTransferBlocks >= faults.m_nUnplugAfterBlocks) {
@@ -179,7 +203,7 @@ std::optional<Reply> CSimReader::State::Answer(const SimParsedCommand& command, 
                     presence = SimPresence::Unplugged;
                     output.clear();
                     parser.Reset();
-                    bTransfer = false;
+                    DropTransfer();
                 }
             }
             return std::nullopt;  // data blocks are never answered
@@ -250,11 +274,17 @@ SimFileRecord CSimReader::State::FinishFile(const SimParsedCommand& command, std
     }
     if (bTransfer) {
         file.m_data = std::move(transferData);
+        file.m_nSize = nTransferSize;
         file.m_nBlocks = nTransferBlocks;
         bTransfer = false;
         transferData.clear();
         nTransferBlocks = 0;
-        files.push_back(file);
+        if (pSink != nullptr) {
+            pSink->End(file);
+        }
+        if (config.m_bKeepRecords) {
+            files.push_back(file);
+        }
         ++counters.m_nFiles;
     }
     return file;
@@ -468,7 +498,7 @@ void CSimReader::Unplug() {
     state.presence = SimPresence::Unplugged;
     state.output.clear();
     state.parser.Reset();
-    state.bTransfer = false;
+    state.DropTransfer();
 }
 
 void CSimReader::Replug() {
@@ -523,6 +553,11 @@ void CSimReader::ClearRecords() {
     m_pState->commands.clear();
     m_pState->files.clear();
     m_pState->counters = {};
+}
+
+void CSimReader::SetFileSink(ISimFileSink* pSink) {
+    std::lock_guard lock(m_mutex);
+    m_pState->pSink = pSink;
 }
 
 void CSimReader::SetCommandListener(CommandListener fnListener) {

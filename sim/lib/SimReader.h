@@ -34,6 +34,18 @@ struct SimChunk {
 
 enum class SimPresence { Present, Rebooting, Unplugged };
 
+// Takes a file's bytes while they arrive: Begin at the begin command, Append for each data
+// block, then End with the finished record (its m_nSize set), or Abort when the transfer breaks
+// off (a reboot, an unplug, a new begin). Called with the reader locked.
+class ISimFileSink {
+public:
+    virtual ~ISimFileSink() = default;
+    virtual void Begin() = 0;
+    virtual void Append(const std::uint8_t* pData, std::size_t nCount) = 0;
+    virtual void End(const SimFileRecord& file) = 0;
+    virtual void Abort() = 0;
+};
+
 class CSimReader {
 public:
     // Told of every complete command; pFile is the file it completed (end commands), or null.
@@ -86,6 +98,8 @@ public:
     SimCounters Counters() const;
     void ClearRecords();
     void SetCommandListener(CommandListener fnListener);
+    // Not owned; must outlive the reader's use of it. nullptr: none.
+    void SetFileSink(ISimFileSink* pSink);
 
 private:
     struct State;

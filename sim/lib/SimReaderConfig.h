@@ -109,6 +109,9 @@ struct SimReaderConfig {
     int m_nRebootGraceMs = 2000;
     // A command whose bytes stop arriving for this long is dropped.
     int m_nCommandTimeoutMs = 1000;
+    // Commands and files are kept for Commands() and Files(). Off, only the counters are kept
+    // and a file's bytes go only to the file sink, so a long run needs no more memory.
+    bool m_bKeepRecords = true;
 };
 
 // Fault switches. Counts say how many of the coming replies a fault hits (kSimEvery: all).

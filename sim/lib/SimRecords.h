@@ -2,6 +2,7 @@
 // What a simulated reader received, as tests read it back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ struct SimFileRecord {
     std::string m_strName;
     bool m_bNamed = false;
     std::uint8_t m_nEndCommand = 0;
-    std::vector<std::uint8_t> m_data;
+    std::vector<std::uint8_t> m_data;  // empty when the reader keeps no records
+    std::size_t m_nSize = 0;           // bytes received, kept or not
     int m_nBlocks = 0;
     std::int64_t m_nTimeMs = 0;  // arrival of the end command
 };

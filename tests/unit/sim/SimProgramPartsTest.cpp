@@ -86,7 +86,7 @@ TEST(SimLog, DescribesEachCommandOnOneLine) {
     SimFileRecord file;
     file.m_strName = "logo.img";
     file.m_bNamed = true;
-    file.m_data.resize(1234);
+    file.m_nSize = 1234;
     SimCommandRecord end{'5', {}, SimCommandForm::Packet, 0, true};
     EXPECT_EQ(DescribeCommand(end, &file), "5 end \"logo.img\" 1234 bytes");
     file.m_strName = "a\n\"b";
@@ -95,39 +95,65 @@ TEST(SimLog, DescribesEachCommandOnOneLine) {
     EXPECT_EQ(DescribeCommand(end, &file), "5 end 1234 bytes");
 }
 
+// Stores one transfer of these bytes under the file's name; the store's error, empty on success.
+std::string Store(CSimFileStore& store, const SimFileRecord& file, const std::string& strData) {
+    store.Begin();
+    store.Append(reinterpret_cast<const std::uint8_t*>(strData.data()), strData.size() / 2);
+    store.Append(reinterpret_cast<const std::uint8_t*>(strData.data()) + strData.size() / 2,
+                 strData.size() - strData.size() / 2);
+    store.End(file);
+    return store.TakeError();
+}
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(SimFileStore, WritesPlainNamesOnlyAndNeverFollowsLinks) {
     const std::filesystem::path dir =
         std::filesystem::path(::testing::TempDir()) / ("simstore-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "sub");
+    CSimFileStore store(dir.string());
     SimFileRecord file;
     file.m_bNamed = true;
-    file.m_data = {'a', 'b', 'c'};
-    std::string strError;
 
     file.m_strName = "logo.img";
-    ASSERT_TRUE(SimStoreFile(dir.string(), file, strError)) << strError;
-    std::ifstream stored(dir / "logo.img", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "abc");
+    EXPECT_EQ(Store(store, file, "abc"), "");
+    EXPECT_EQ(Contents(dir / "logo.img"), "abc");
 
     for (const char* pName : {"../escape", "sub/inner", "..", ".", ""}) {
         file.m_strName = pName;
-        EXPECT_FALSE(SimStoreFile(dir.string(), file, strError)) << pName;
+        EXPECT_NE(Store(store, file, "abc"), "") << pName;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escape"));
 
+    // A link of the file's name is replaced, never written through.
     const std::filesystem::path target = dir / "sub" / "target";
     std::ofstream(target) << "keep";
     std::filesystem::create_symlink(target, dir / "link");
     file.m_strName = "link";
-    EXPECT_FALSE(SimStoreFile(dir.string(), file, strError));
-    std::ifstream kept(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+    EXPECT_EQ(Store(store, file, "new"), "");
+    EXPECT_EQ(Contents(target), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "link"));
+    EXPECT_EQ(Contents(dir / "link"), "new");
 
     file.m_bNamed = false;
     file.m_nEndCommand = '3';
-    ASSERT_TRUE(SimStoreFile(dir.string(), file, strError)) << strError;
-    EXPECT_TRUE(std::filesystem::exists(dir / "end-3.bin"));
+    EXPECT_EQ(Store(store, file, "fw"), "");
+    EXPECT_EQ(Contents(dir / "end-3.bin"), "fw");
+
+    // A transfer that breaks off leaves nothing behind, not even its hidden file.
+    store.Begin();
+    store.Append(reinterpret_cast<const std::uint8_t*>("xy"), 2);
+    store.Abort();
+    std::size_t nEntries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        ++nEntries;
+    }
+    EXPECT_EQ(nEntries, 4u);  // sub, logo.img, link and end-3.bin
     std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,9 @@
 // Transfers, confirmation delays and reboots of the simulated reader, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "unit/sim/SimReaderFixture.h"
 
 namespace {
@@ -208,6 +211,62 @@ TEST_F(SimReaderTransfer, ListenerSeesEachCommandWithTheFileItCompleted) {
     });
     Transfer(Pattern(300), '5', {'x', '.', 'b', 'i', 'n', 0});
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "2", "5:x.bin"}));
+}
+
+// Records what a file sink is told.
+struct SinkCalls final : ISimFileSink {
+    std::vector<std::string> calls;
+    Bytes data;
+    void Begin() override {
+        calls.push_back("begin");
+        data.clear();
+    }
+    void Append(const std::uint8_t* pData, std::size_t nCount) override {
+        data.insert(data.end(), pData, pData + nCount);
+    }
+    void End(const SimFileRecord& file) override {
+        calls.push_back("end " + file.m_strName + " " + std::to_string(file.m_nSize));
+    }
+    void Abort() override { calls.push_back("abort"); }
+};
+
+// Without records a file's bytes pass to the sink block by block and nothing is kept; a
+// transfer broken off by a reboot or an unplug is aborted.
+TEST_F(SimReaderTransfer, WithoutRecordsFilesOnlyPassThroughTheSink) {
+    struct Case {
+        const char* szName;
+        std::function<void(CSimReader&)> fnBreak;  // breaks off the second transfer, or null
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"whole transfers", nullptr, {"begin", "end x.bin 300", "begin", "end x.bin 300"}},
+        {"unplugged mid-transfer",
+         [](CSimReader& r) { r.Unplug(); },
+         {"begin", "end x.bin 300", "begin", "abort"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        SimReaderConfig config;
+        config.m_bKeepRecords = false;
+        Make(config);
+        SinkCalls sink;
+        Reader().SetFileSink(&sink);
+        Transfer(Pattern(300), '5', {'x', '.', 'b', 'i', 'n', 0});
+        EXPECT_EQ(sink.data, Pattern(300));
+        ASSERT_TRUE(WaitReply(1000));
+        if (c.fnBreak) {
+            ASSERT_TRUE(Ask(TestPacketCommand('1')));
+            Send(TestPacketCommand('2', Pattern(240)));
+            c.fnBreak(Reader());
+        } else {
+            Transfer(Pattern(300), '5', {'x', '.', 'b', 'i', 'n', 0});
+        }
+        EXPECT_EQ(sink.calls, c.calls);
+        EXPECT_TRUE(Reader().Files().empty());
+        EXPECT_TRUE(Reader().Commands().empty());
+        EXPECT_EQ(Reader().Counters().m_nFiles, c.fnBreak ? 1 : 2);
+        Reader().SetFileSink(nullptr);
+    }
 }
 
 }  // namespace
