@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Times command-line downloads into pellorin-sim on a pseudo-terminal and sets each beside the
-# floor the protocol itself imposes, with the run's peak memory:
+# floor that the protocol and the line impose, with the peak memory of the run and of the
+# simulated reader:
 #   1. a 1 MB plain file over virtual COM
 #   2. a 100 KB plain file over RS-232 at 115200 bit/s
-#   3. an application firmware file (64 KB) with install, reboot, reconnect and factory defaults
+#   3. the same with a reader that never confirms the store
+#   4. a 100 KB plain file over virtual COM with a reader that never confirms the store
+#   5. an application firmware file (64 KB) with install, reboot, reconnect and factory defaults
 # Target: within 1 % or 50 ms of the floor, whichever is larger; peak RSS at most 15 MB.
+#
+# The floor counts the protocol's fixed pauses, waits and read limits, the time the data takes
+# to be taken in (measured in the same run by a minimal writer on a fresh pellorin-sim), and on
+# RS-232 also each block's time on the wire at the line's bit rate, which the program waits out
+# before its pause after the block. The measured time leaves out the script's own processes
+# (env and time around the program, measured around /bin/true in the same run).
 #
 #   bench/cli_downloads.sh [BUILD_DIR]      (default: build/default)
 set -euo pipefail
@@ -14,7 +23,8 @@ cd "$(dirname "$0")/.."
 build="${1:-build/default}"
 pellorin="$build/src/pellorin"
 sim="$build/sim/pellorin-sim"
-for program in "$pellorin" "$sim"; do
+intake="$build/bench/pty_intake"
+for program in "$pellorin" "$sim" "$intake"; do
     [ -x "$program" ] || { echo "missing $program: build first (scripts/setup.sh)" >&2; exit 1; }
 done
 if [ ! -x /usr/bin/time ]; then
@@ -32,57 +42,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- The floor, in milliseconds, from the protocol's fixed pauses, waits and read limits. ---
-# Every receive waits its full reply wait, then reads; a read that gets bytes ends 1 ms (the
-# interval limit) after the last one, an empty read lasts the line's total limit: 1 ms per
-# byte of the 255-byte block plus 1 ms.
-read_limit=1
-empty_read=256
-receive() { echo $(( $1 + read_limit )); }
-# Handshake: probe, three 'P' with 100 ms pauses before the second and third, 100 ms pause,
-# identity query with 500 ms; the command-line run then queries the identity (100 ms) itself.
-handshake=$(( $(receive 100) * 4 + 3 * 100 + $(receive 500) ))
-connect=$(( handshake + $(receive 100) ))
-begin=$(receive 200)            # '1' and its reply wait
-store_delay=200                 # pellorin-sim confirms stored files after 200 ms
-install_delay=2000              # ... and firmware after 2 s
-# A timed wait of S seconds sleeps a tick of S*10 ms, then polls: a 1 ms wait and a read. The
-# wait ends with the first poll whose read sees the reader's confirmation arrive.
-wait_until() { # seconds confirmation_ms
-    local t=0
-    while :; do
-        t=$(( t + $1 * 10 + 1 ))
-        if [ "$2" -le $(( t + empty_read )) ]; then
-            [ "$2" -gt $t ] && t=$2
-            echo $(( t + read_limit ))
-            return
-        fi
-        t=$(( t + empty_read ))
-    done
-}
-storing_seconds() { # size
-    local ms=$(( $1 / 100 )); [ $ms -lt 200 ] && ms=200
-    local s=$(( ms / 1000 )); [ $s -lt 1 ] && s=1
-    echo $s
-}
-blocks() { echo $(( ($1 + 239) / 240 )); }
-
-floor_plain() { # size pause_per_block_ms
-    echo $(( connect + begin + $(blocks "$1") * $2 + $(wait_until "$(storing_seconds "$1")" $store_delay) ))
-}
-floor_firmware() { # size
-    local reboot=20000
-    local reopen=$(( handshake + 100 + $(receive 100) ))   # reopen ends with 'W'
-    local defaults=$(( 2 * $(receive 100) ))               # 'J' and 'W'
-    echo $(( connect + begin + $(wait_until 100 $install_delay) + reboot + reopen + defaults ))
-}
-# Bytes on the wire: 240 data bytes travel in a 249-byte packet, plus the end command. A
-# pseudo-terminal moves them at memory speed whatever the rate, so this is shown, not counted.
-wire_ms() { # size bits_per_second
-    echo $(( ( $(blocks "$1") * 249 * 10 * 1000 ) / $2 ))
-}
+now_us() { local t=${EPOCHREALTIME/./}; echo $(( 10#$t )); }
 
 # --- One run. ---
+SIM_PEAK_KB=0
 start_sim() {
     mkdir -p "$work/received" "$work/config/Vantrel" "$work/cache"
     "$sim" --quiet --record "$work/received" "$@" >"$work/sim.out" 2>"$work/sim.err" &
@@ -94,54 +57,154 @@ start_sim() {
     printf '[Ports]\nCOM3=%s\n' "$(head -n1 "$work/sim.out")" >"$work/config/Vantrel/pellorin.conf"
 }
 stop_sim() {
+    SIM_PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$sim_pid/status" 2>/dev/null || echo 0)
     kill "$sim_pid" && wait "$sim_pid" 2>/dev/null || true
     sim_pid=""
 }
 
-printf '%-34s %10s %10s %8s %8s %9s %7s  %s\n' case measured floor over target "peak RSS" exit result
-report() { # label measured floor rss_kb exit
-    local over=$(( $2 - $3 ))
-    local target=$(( $3 / 100 )); [ $target -lt 50 ] && target=50
-    local verdict=ok
-    [ $over -gt $target ] && verdict="MISSED time"
-    [ "$4" -gt 15360 ] && verdict="$verdict MISSED memory"
-    [ "$5" -ne 0 ] && verdict="FAILED (exit $5)"
-    printf '%-34s %8d ms %7d ms %5d ms %5d ms %6d.%01d MB %7d  %s\n' "$1" "$2" "$3" "$over" \
-        "$target" $(( $4 / 1024 )) $(( ($4 % 1024) * 10 / 1024 )) "$5" "$verdict"
+# The harness around the program: env and /usr/bin/time, timed around /bin/true.
+harness_us() {
+    local best=-1 t0 t1
+    for _ in 1 2 3 4 5; do
+        t0=$(now_us)
+        env -u DISPLAY XDG_CONFIG_HOME="$work/config" /usr/bin/time -v -o "$work/true.txt" /bin/true
+        t1=$(now_us)
+        if [ $best -lt 0 ] || [ $(( t1 - t0 )) -lt $best ]; then best=$(( t1 - t0 )); fi
+    done
+    echo $best
 }
 
-run_case() { # label file expected_file_in_record args...
-    local label="$1" file="$2" expect="$3"; shift 3
+run_case() { # file expected_file_in_record sim_args -- pellorin args...
+    local file="$1" expect="$2"; shift 2
+    local sim_args=()
+    while [ "$1" != "--" ]; do sim_args+=("$1"); shift; done
+    shift
     rm -rf "$work/received" "$work/cache"
-    start_sim
+    start_sim "${sim_args[@]}"
     local t0 t1 rc=0
-    t0=$(date +%s%N)
+    t0=$(now_us)
     env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
         /usr/bin/time -v -o "$work/time.txt" "$pellorin" -f "$file" "$@" >"$work/run.out" 2>&1 || rc=$?
-    t1=$(date +%s%N)
+    t1=$(now_us)
     stop_sim
     if [ -n "$expect" ] && ! cmp -s "$file" "$work/received/$expect"; then
-        echo "$label: the reader did not receive the file's bytes" >&2
+        echo "the reader did not receive the bytes of $file" >&2
         rc=99
     fi
-    local rss
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-    MEASURED=$(( (t1 - t0) / 1000000 ))
-    RSS=$rss
+    MEASURED=$(( (t1 - t0 - HARNESS_US) / 1000 ))
+    RSS=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
     RC=$rc
+}
+
+# --- The floor, in microseconds. ---
+# A receive waits its full reply wait, then reads; a read that gets bytes ends 1 ms (the
+# interval limit) after the last one.
+read_limit=1000
+receive() { echo $(( $1 * 1000 + read_limit )); }
+# Handshake: probe, three 'P' with 100 ms pauses before the second and third, 100 ms pause,
+# identity query with 500 ms; the command-line run then queries the identity (100 ms) itself.
+handshake=$(( $(receive 100) * 4 + 3 * 100000 + $(receive 500) ))
+connect=$(( handshake + $(receive 100) ))
+begin=$(receive 200)            # '1' and its reply wait
+store_delay=200000              # pellorin-sim confirms stored files after 200 ms
+install_delay=2000000           # ... and firmware after 2 s
+never=-1
+# A timed wait of S seconds sleeps a tick of S*10 ms, then polls: a 1 ms wait and a read that
+# takes only what has arrived. The wait ends with the first poll that sees the confirmation,
+# whose read ends 1 ms after its last byte; without one it runs its 100 ticks.
+wait_until() { # seconds confirmation_us
+    local t=0 tick
+    for tick in $(seq 100); do
+        t=$(( t + $1 * 10000 + 1000 ))
+        if [ "$2" -ge 0 ] && [ "$2" -le $t ]; then
+            echo $(( t + read_limit ))
+            return
+        fi
+    done
+    echo $t
+}
+storing_seconds() { # size
+    local ms=$(( $1 / 100 )); [ $ms -lt 200 ] && ms=200
+    local s=$(( ms / 1000 )); [ $s -lt 1 ] && s=1
+    echo $s
+}
+# Data blocks of 240 bytes travel in packets 9 bytes longer.
+full_blocks() { echo $(( $1 / 240 )); }
+last_block() { echo $(( $1 % 240 )); }
+packet() { echo $(( $1 + 9 )); }
+# Time to be taken in by the pseudo-terminal and pellorin-sim, at the measured rate.
+intake_us() { echo $(( $1 * INTAKE_NS_PER_BYTE / 1000 )); }
+# Time on a wire of this bit rate: 10 bits a byte (8N1).
+wire_us() { echo $(( ($1 * 10 * 1000000 + $2 - 1) / $2 )); }
+# The transfer's blocks: over RS-232 each waits out its wire time (or its intake, if slower)
+# and then the 40 ms pause; over virtual COM they are taken in back to back.
+blocks_us() { # size bits_per_second (0: virtual COM)
+    local full last; full=$(full_blocks "$1"); last=$(last_block "$1")
+    if [ "$2" -eq 0 ]; then
+        local bytes=$(( full * $(packet 240) ))
+        [ "$last" -gt 0 ] && bytes=$(( bytes + $(packet "$last") ))
+        intake_us $bytes
+        return
+    fi
+    block_us() {
+        local w i; w=$(wire_us "$(packet "$1")" "$2"); i=$(intake_us "$(packet "$1")")
+        [ "$i" -gt "$w" ] && w=$i
+        echo $(( w + 40000 ))
+    }
+    local total=$(( full * $(block_us 240 "$2") ))
+    [ "$last" -gt 0 ] && total=$(( total + $(block_us "$last" "$2") ))
+    echo $total
+}
+floor_plain() { # size bits_per_second confirmation_us
+    echo $(( connect + begin + $(blocks_us "$1" "$2") + $(wait_until "$(storing_seconds "$1")" "$3") ))
+}
+floor_firmware() { # size
+    local reboot=20000000
+    local reopen=$(( handshake + 100000 + $(receive 100) ))   # reopen ends with 'W'
+    local defaults=$(( 2 * $(receive 100) ))                  # 'J' and 'W'
+    echo $(( connect + begin + $(blocks_us "$1" 0) + $(wait_until 100 $install_delay) + reboot + reopen + defaults ))
+}
+
+printf '%-40s %10s %10s %8s %8s %9s %9s %4s  %s\n' case measured floor over target "peak RSS" "sim peak" exit result
+report() { # label floor_us
+    local floor=$(( $2 / 1000 ))
+    local over=$(( MEASURED - floor ))
+    local target=$(( floor / 100 )); [ $target -lt 50 ] && target=50
+    local verdict=ok
+    [ $over -gt $target ] && verdict="MISSED time"
+    [ "$RSS" -gt 15360 ] && verdict="$verdict MISSED memory"
+    [ "$RC" -ne 0 ] && verdict="FAILED (exit $RC)"
+    printf '%-40s %7d ms %7d ms %5d ms %5d ms %6d.%01d MB %6d.%01d MB %4d  %s\n' "$1" "$MEASURED" \
+        "$floor" "$over" "$target" $(( RSS / 1024 )) $(( (RSS % 1024) * 10 / 1024 )) \
+        $(( SIM_PEAK_KB / 1024 )) $(( (SIM_PEAK_KB % 1024) * 10 / 1024 )) "$RC" "$verdict"
 }
 
 head -c $((1024 * 1024)) /dev/urandom >"$work/onemeg.img"
 head -c $((100 * 1024)) /dev/urandom >"$work/hundredk.img"
 { head -c $((64 * 1024 - 14)) /dev/urandom; printf '21000000050016'; } >"$work/app.adl"
 
-run_case "1 MB plain file, virtual COM" "$work/onemeg.img" onemeg.img -c vcom -p 3
-report "1 MB plain file, virtual COM" $MEASURED "$(floor_plain $((1024 * 1024)) 0)" "$RSS" $RC
-echo "    (bytes on the wire at 115200 bit/s would take $(wire_ms $((1024 * 1024)) 115200) ms; the USB virtual COM port and the pseudo-terminal have no such rate)"
+# The pseudo-terminal's and pellorin-sim's intake, measured on 1 MB of blocks.
+start_sim
+read -r intake_bytes intake_ms < <("$intake" "$(head -n1 "$work/sim.out")" $((1024 * 1024)))
+stop_sim
+INTAKE_NS_PER_BYTE=$(awk -v b="$intake_bytes" -v ms="$intake_ms" 'BEGIN { printf "%d", ms * 1000000 / b }')
+HARNESS_US=$(harness_us)
+echo "intake of pseudo-terminal and pellorin-sim: $intake_bytes bytes in $intake_ms ms;" \
+    "harness around the program: $(( HARNESS_US / 1000 )).$(( HARNESS_US % 1000 / 100 )) ms (left out)"
 
-run_case "100 KB plain file, RS-232 115200" "$work/hundredk.img" hundredk.img -c serial -p 3 -b 115200
-report "100 KB plain file, RS-232 115200" $MEASURED "$(floor_plain $((100 * 1024)) 40)" "$RSS" $RC
-echo "    (427 pauses of 40 ms; at 115200 bit/s each 249-byte block takes 21 ms, inside its pause: wire total $(wire_ms $((100 * 1024)) 115200) ms)"
+run_case "$work/onemeg.img" onemeg.img -- -c vcom -p 3
+report "1 MB plain file, virtual COM" "$(floor_plain $((1024 * 1024)) 0 $store_delay)"
 
-run_case "64 KB firmware, install + reboot" "$work/app.adl" end-3.bin -c vcom -p 3
-report "64 KB firmware, install + reboot" $MEASURED "$(floor_firmware $((64 * 1024)))" "$RSS" $RC
+run_case "$work/hundredk.img" hundredk.img -- -c serial -p 3 -b 115200
+report "100 KB plain file, RS-232 115200" "$(floor_plain $((100 * 1024)) 115200 $store_delay)"
+
+run_case "$work/hundredk.img" hundredk.img --store-delay never -- -c serial -p 3 -b 115200
+report "100 KB RS-232 115200, not confirmed" "$(floor_plain $((100 * 1024)) 115200 $never)"
+
+run_case "$work/hundredk.img" hundredk.img --store-delay never -- -c vcom -p 3
+report "100 KB virtual COM, not confirmed" "$(floor_plain $((100 * 1024)) 0 $never)"
+
+run_case "$work/app.adl" end-3.bin -- -c vcom -p 3
+report "64 KB firmware, install + reboot" "$(floor_firmware $((64 * 1024)))"
+block_wire=$(wire_us 249 115200)
+echo "    (RS-232 blocks: 249 bytes of 10 bits at 115200 bit/s, $(( block_wire / 1000 )).$(( block_wire % 1000 / 100 )) ms on the wire each, then the 40 ms pause)"

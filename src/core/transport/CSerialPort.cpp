@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "core/base/ConnectMode.h"
@@ -88,7 +89,7 @@ int CSerialPort::Open(int nPort, const SerialSettings& settings, std::uint32_t n
     }
     m_nBitsPerSecond = settings.nBitsPerSecond;
     m_nHalfBitsPerCharacter = HalfBitsPerCharacter(tio);
-    m_nLineFreeAtUs = 0;
+    m_lineFreeAt = {};
 
     // Steps 4 and 5 set the read and the write time limits. Here they are our own deadlines,
     // kept in the object, so once the line state could be read and written they cannot fail.
@@ -144,8 +145,9 @@ int CSerialPort::Write(const std::uint8_t* pData, int nCount) {
         // The bytes follow whatever is still on the line, or start now on a quiet line.
         const std::int64_t nHalfBits = std::int64_t{nWritten} * m_nHalfBitsPerCharacter;
         const std::int64_t nHalfBitsPerSecond = 2 * std::int64_t{m_nBitsPerSecond};
-        m_nLineFreeAtUs = std::max(m_nLineFreeAtUs, m_clock.NowMs() * 1000) +
-                          (nHalfBits * 1'000'000 + nHalfBitsPerSecond - 1) / nHalfBitsPerSecond;
+        const std::chrono::microseconds wire((nHalfBits * 1'000'000 + nHalfBitsPerSecond - 1) /
+                                             nHalfBitsPerSecond);
+        m_lineFreeAt = std::max(m_lineFreeAt, std::chrono::steady_clock::now()) + wire;
     }
     return nWritten;
 }
@@ -236,10 +238,7 @@ void CSerialPort::Flush() {
         return;
     }
     ::tcdrain(m_fd);
-    const std::int64_t nLeftUs = m_nLineFreeAtUs - m_clock.NowMs() * 1000;
-    if (nLeftUs > 0) {
-        m_clock.Sleep(static_cast<int>((nLeftUs + 999) / 1000));
-    }
+    std::this_thread::sleep_until(m_lineFreeAt);
 }
 
 bool CSerialPort::SetParity(char cParity) {

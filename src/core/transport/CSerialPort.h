@@ -2,6 +2,7 @@
 // Byte link to a reader on a serial device (RS-232 or the reader's virtual COM port), on termios.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,8 +68,9 @@ private:
     std::uint32_t m_nWritePerByteMs = 200;
     std::uint32_t m_nWriteConstantMs = 200;
     long m_nParityErrorsSeen = 0;  // the driver's parity error count at the last check
-    // The line's pace, and when (clock microseconds) the bytes written so far have all left.
+    // The line's pace, and when the bytes written so far have all left it. Like the poll
+    // limits this is the device's own time, so it runs on the real clock, to the microsecond.
     int m_nBitsPerSecond = 0;
     int m_nHalfBitsPerCharacter = 20;
-    std::int64_t m_nLineFreeAtUs = 0;
+    std::chrono::steady_clock::time_point m_lineFreeAt{};
 };

@@ -440,30 +440,28 @@ TEST_F(SerialPortTest, FlushWaitsOutTheBytesTimeOnTheWire) {
     struct Case {
         const char* szName;
         int nBitsPerSecond;
-        char cParity;
         int nStopBits;
         int nBytes;
-        std::int64_t nWireMs;
+        std::chrono::microseconds wire;
     };
     const Case cases[] = {
-        {"a data block at 115200 8N1", 115200, 'N', 1, 249, 22},  // 21.6 ms
-        {"9600 8N2", 9600, 'N', 2, 249, 286},                     // 11 bits a byte: 285.3 ms
-        {"nothing written", 115200, 'N', 1, 0, 0},
+        {"a data block at 115200 8N1", 115200, 1, 249, std::chrono::microseconds(21615)},
+        {"9600 8N2: 11 bits a byte", 9600, 2, 249, std::chrono::microseconds(285313)},
+        {"two blocks back to back", 115200, 1, 2 * 249, std::chrono::microseconds(43230)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         SerialSettings settings;
         settings.nBitsPerSecond = c.nBitsPerSecond;
-        settings.cParity = c.cParity;
         settings.nStopBits = c.nStopBits;
         ASSERT_EQ(OpenPort(port, settings), 0);
         const std::vector<std::uint8_t> block(static_cast<std::size_t>(c.nBytes), 'b');
-        ASSERT_EQ(port.Write(block.data(), c.nBytes), c.nBytes);
-        const std::int64_t nBefore = clock.NowMs();
+        const auto start = steady_clock::now();
+        ASSERT_EQ(port.Write(block.data(), c.nBytes / 2), c.nBytes / 2);
+        ASSERT_EQ(port.Write(block.data(), c.nBytes - c.nBytes / 2), c.nBytes - c.nBytes / 2);
         port.Flush();
-        EXPECT_EQ(clock.NowMs() - nBefore, c.nWireMs);
-        port.Flush();  // nothing new on the wire
-        EXPECT_EQ(clock.NowMs() - nBefore, c.nWireMs);
+        EXPECT_GE(steady_clock::now() - start, c.wire);
+        EXPECT_EQ(clock.NowMs(), 0);  // the device's time, not a pause of the protocol
         pty.Received(0);
     }
 }
