@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "e2e/Processes.h"
 #include "unit/engine/EngineTestSupport.h"
@@ -13,9 +15,9 @@ using namespace enginetest;
 
 namespace {
 
-// Runs pellorin with the given standard descriptors closed and the others on /dev/null.
-int RunWithClosed(const std::vector<int>& closed, std::vector<std::string> args,
-                  std::vector<std::string> env) {
+// Starts pellorin with the given standard descriptors closed and the others on /dev/null.
+pid_t StartWithClosed(const std::vector<int>& closed, std::vector<std::string> args,
+                      std::vector<std::string> env) {
     args.insert(args.begin(), kPellorin);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -32,7 +34,12 @@ int RunWithClosed(const std::vector<int>& closed, std::vector<std::string> args,
     const int nError =
         posix_spawn(&pid, kPellorin.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    return nError == 0 ? WaitExitCode(pid) : -1;
+    return nError == 0 ? pid : -1;
+}
+
+std::string Link(const std::string& strPath) {
+    std::error_code error;
+    return std::filesystem::read_symlink(strPath, error).string();
 }
 
 TEST(ClosedOutput, ReaderGetsOnlyTheDownloadsCommands) {
@@ -54,12 +61,23 @@ TEST(ClosedOutput, ReaderGetsOnlyTheDownloadsCommands) {
         const auto data = Pattern(1000, 4);
         WriteFile(dir / "logo.img", data);
 
-        const int nExit = RunWithClosed(c.closed, {"-f", dir / "logo.img", "-c", "vcom", "-p", "3"},
-                                        Environment({{"XDG_CONFIG_HOME", dir / "config"},
-                                                     {"XDG_CACHE_HOME", dir / "cache"},
-                                                     {"DISPLAY", ""},
-                                                     {"WAYLAND_DISPLAY", ""},
-                                                     {"LANGUAGE", "en"}}));
+        const pid_t pid =
+            StartWithClosed(c.closed, {"-f", dir / "logo.img", "-c", "vcom", "-p", "3"},
+                            Environment({{"XDG_CONFIG_HOME", dir / "config"},
+                                         {"XDG_CACHE_HOME", dir / "cache"},
+                                         {"DISPLAY", ""},
+                                         {"WAYLAND_DISPLAY", ""},
+                                         {"LANGUAGE", "en"}}));
+        ASSERT_GT(pid, 0);
+        // Mid-run (the handshake alone lasts over a second): the closed descriptors are on
+        // /dev/null, the reader's terminal is elsewhere, and the timer slack is 1 µs.
+        ::usleep(400 * 1000);
+        const std::string strProc = "/proc/" + std::to_string(pid);
+        for (const int fd : c.closed) {
+            EXPECT_EQ(Link(strProc + "/fd/" + std::to_string(fd)), "/dev/null") << fd;
+        }
+        EXPECT_EQ(ReadText(strProc + "/timerslack_ns"), "1000\n");
+        const int nExit = WaitExitCode(pid);
         sim.Stop();
 
         EXPECT_EQ(nExit, 0);
