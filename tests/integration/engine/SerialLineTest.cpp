@@ -77,18 +77,28 @@ TEST_F(SerialLineTest, VirtualComCarriesTheFile) {
     EXPECT_EQ(Blocks().size(), 40u);
 }
 
-// A storing wait with no confirmation lasts its stated second on both serial kinds: each tick's
-// poll takes only what has arrived instead of waiting out the read limits.
-TEST_F(SerialLineTest, UnconfirmedStoringWaitLastsItsStatedSecond) {
-    for (const int nMode : {CONNECT_SERIAL, CONNECT_VCOM}) {
-        SCOPED_TRACE(nMode);
-        settings.m_nConnectMode = nMode;
-        reader.Configure([](SimReaderConfig& r) { r.m_nStoreDelayMs = kSimNever; });
+// A storing wait lasts its stated second on both serial kinds when the reader does not
+// confirm, since each tick's poll takes only what has arrived instead of waiting out the read
+// limits; a confirmation 200 ms in is still heard within a tick.
+TEST_F(SerialLineTest, StoringWaitLastsItsStatedSecondOrEndsAtTheConfirmation) {
+    struct Case {
+        int nMode;
+        int nStoreDelayMs;
+        std::int64_t nAtLeastMs;
+        std::int64_t nBelowMs;
+    };
+    // 100 polls that each waited out a 256 ms read took 26 s.
+    for (const Case& c :
+         {Case{CONNECT_SERIAL, kSimNever, 1000, 5000}, Case{CONNECT_VCOM, kSimNever, 1000, 5000},
+          Case{CONNECT_SERIAL, 200, 200, 1000}, Case{CONNECT_VCOM, 200, 200, 1000}}) {
+        SCOPED_TRACE(testing::Message() << c.nMode << ", store delay " << c.nStoreDelayMs);
+        settings.m_nConnectMode = c.nMode;
+        reader.Configure([&](SimReaderConfig& r) { r.m_nStoreDelayMs = c.nStoreDelayMs; });
         ASSERT_EQ(Download("logo.img", Pattern(1000)), RS_OK);
         const std::int64_t nWaitMs =
             SteadyClock::Instance().NowMs() - reader.File("logo.img")->m_nTimeMs;
-        EXPECT_GE(nWaitMs, 1000);
-        EXPECT_LT(nWaitMs, 5000);  // 100 polls that wait out a 256 ms read take 26 s
+        EXPECT_GE(nWaitMs, c.nAtLeastMs);
+        EXPECT_LT(nWaitMs, c.nBelowMs);
     }
 }
 
