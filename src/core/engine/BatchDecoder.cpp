@@ -62,3 +62,30 @@ bool IsBatchSendLetter(std::uint8_t cLetter) {
     static constexpr char kLetters[] = "#*+-./:=?BJNOPQW~";
     return cLetter != 0 && std::strchr(kLetters, cLetter) != nullptr;
 }
+
+bool SummarizeBatchFile(const char* pszPath, BatchSummary& summary) {
+    summary = {};
+    std::FILE* pFile = std::fopen(pszPath, "rb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    char szLine[kBatchLineBufferSize];
+    std::size_t nLength = 0;
+    while ((nLength = ReadBatchLine(pFile, szLine)) > 0) {
+        ++summary.nLines;
+        const BatchCommand command = DecodeBatchLine(szLine, nLength);
+        if (command.nLength == 0) {
+            continue;
+        }
+        if (IsBatchSendLetter(command.bytes[0])) {
+            ++summary.nCommands;
+        } else if (command.bytes[0] == 'Z') {
+            summary.bReboot = true;
+        } else {
+            summary.nUnsupportedLetter = command.bytes[0];
+            break;
+        }
+    }
+    std::fclose(pFile);
+    return true;
+}

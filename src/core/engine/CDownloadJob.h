@@ -13,6 +13,10 @@
 #include "core/engine/DownloadView.h"
 #include "core/engine/RunFolder.h"
 
+class IReaderReturnWatch;
+struct PlanReport;
+struct ReaderTimes;
+
 class CDownloadJob {
 public:
     // strTempFolder: the private per-user folder (see DefaultTempFolder); it ends in '/'. Empty
@@ -43,6 +47,12 @@ public:
     bool DownloadByOrderFile(ReaderStatus& status, const std::string& strFolder);
     bool DownloadRadioFirmware(ReaderStatus& status, const std::string& strFolder);
 
+    // What the run would do, without sending: connects (command line) as the run does, or
+    // takes the identity already in the settings (bConnect false); classifies or expands,
+    // checks every file and times every step. Only the handshake, the identity query and the
+    // radio chip query reach the reader. Fills the report; its code is the run's exit code.
+    void PlanDownload(PlanReport& report, const ReaderTimes& readerTimes, bool bConnect);
+
     // Phase text on a phase change, both bars, then the view's event pump.
     void ShowProgress(int nPercent, int nPhase);
 
@@ -61,8 +71,16 @@ public:
     bool m_bLongRebootWait = false;
     bool m_bCancel = false;
     int m_nLastPhase = PHASE_NONE;
+    // When set, reboot and reformat waits end as soon as the reader is back and answers.
+    IReaderReturnWatch* m_pReturnWatch = nullptr;
 
 private:
+    friend class CPlanBuilder;
+
+    // A package whose name begins "M771051": its reboot waits last 30 s.
+    bool IsLongRebootPackage() const;
+    // A radio firmware package ("M771062..."): only the file for the reader's chip is sent.
+    bool IsRadioPackage() const;
     // One file of a package: becomes the file being sent, then a 100 ms pause follows it.
     bool DownloadPackageFile(ReaderStatus& status, const std::string& strPath,
                              const std::string& strName);

@@ -4,6 +4,7 @@
 
 #include "core/engine/CDownloadJob.h"
 #include "core/engine/FileTransfer.h"
+#include "core/engine/ReaderWaits.h"
 #include "core/engine/TransferTimes.h"
 
 namespace {
@@ -20,6 +21,15 @@ struct StepContext {
     }
     // Runs the current bar through to 100 at once; closes a step whose wait was skipped.
     bool Settle() { return Wait(0, PHASE_NONE, 0); }
+    // A reboot or reformat wait: the fixed wait, or until the reader is back when asked for.
+    bool ReturnWait(int nSeconds, int nPhase) {
+        if (job.m_pReturnWatch == nullptr) {
+            return Wait(nSeconds, nPhase, 0);
+        }
+        return WaitUntilReaderBack(link, status, nSeconds, &job, nPhase, DownloadProgressCallback,
+                                   *job.m_pReturnWatch) &&
+               Settle();
+    }
     bool ShortTransact(std::uint8_t nCommand, const std::uint8_t* pPayload, int nLength) {
         return link.Transact(status, transfer::kWriteTimeoutMs, nCommand, pPayload, nLength,
                              transfer::kShortReplyWaitMs, 'd', nullptr, nullptr);
@@ -87,21 +97,21 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
                     step.bRebootExpected = false;
                     step.link.Close(false);
                     step.link.MarkClosed(status, false);
-                    bOk = step.Wait(
+                    bOk = step.ReturnWait(
                         m_bLongRebootWait ? transfer::kLongRebootWaitS : transfer::kRebootWaitS,
-                        PHASE_REBOOTING, 0);
+                        PHASE_REBOOTING);
                 } else {
                     bOk = step.Settle();
                 }
                 break;
             case STEP_FIXED_REBOOT_WAIT:
-                bOk = step.Wait(transfer::kFixedRebootWaitS, PHASE_REBOOTING, 0);
+                bOk = step.ReturnWait(transfer::kFixedRebootWaitS, PHASE_REBOOTING);
                 break;
             case STEP_FIXED_INSTALL_WAIT:
                 bOk = step.Wait(transfer::kFixedInstallWaitS, PHASE_INSTALLING, 0);
                 break;
             case STEP_REFORMAT_WAIT:
-                bOk = step.Wait(transfer::kReformatWaitS, PHASE_REFORMATTING, 0);
+                bOk = step.ReturnWait(transfer::kReformatWaitS, PHASE_REFORMATTING);
                 break;
             case STEP_RECONNECT:
                 if (!step.link.m_bOpen) {

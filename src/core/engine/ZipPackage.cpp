@@ -9,6 +9,7 @@
 #include "core/base/ShownText.h"
 #include "core/engine/CDownloadJob.h"
 #include "core/engine/FileKinds.h"
+#include "core/engine/PackageChoices.h"
 #include "core/engine/PackageFolder.h"
 #include "core/engine/TransferTimes.h"
 #include "core/engine/ZipExtract.h"
@@ -20,49 +21,12 @@ constexpr char kPackageFolderName[] = "package/";
 // Folder and file names of a package match without regard to ASCII case.
 constexpr char kFirstFamilyFolder[] = "vt2";
 constexpr char kSecondFamilyFolder[] = "vt3";
-constexpr char kOrderFileName[] = "order.txt";
 
 // The response text is shown in messages, so a name goes in with its control characters
 // written out.
 void SetText(ReaderStatus& status, const std::string& strText) {
     std::snprintf(status.m_szText, sizeof status.m_szText, "%s",
                   EscapeControlCharacters(strText).c_str());
-}
-
-// The lines of the order file without their line ends (LF or CR LF); a last line without a
-// line end counts too.
-std::vector<std::string> ReadOrderLines(std::FILE* pFile) {
-    std::vector<std::string> lines;
-    std::string strLine;
-    bool bOpenLine = false;
-    for (int c = std::fgetc(pFile); c != EOF || bOpenLine; c = std::fgetc(pFile)) {
-        if (c != EOF && c != '\n') {
-            strLine.push_back(static_cast<char>(c));
-            bOpenLine = true;
-            continue;
-        }
-        if (!strLine.empty() && strLine.back() == '\r') {
-            strLine.pop_back();
-        }
-        lines.push_back(strLine);
-        strLine.clear();
-        bOpenLine = false;
-        if (c == EOF) {
-            break;
-        }
-    }
-    return lines;
-}
-
-// The path of an order-file line inside the folder, with '\' read as '/'.
-std::string OrderLinePath(const std::string& strFolder, const std::string& strLine) {
-    std::string strPath = strFolder + strLine;
-    for (std::size_t i = strFolder.size(); i < strPath.size(); ++i) {
-        if (strPath[i] == '\\') {
-            strPath[i] = '/';
-        }
-    }
-    return strPath;
 }
 
 }  // namespace
@@ -112,8 +76,16 @@ bool CDownloadJob::ExpandZipPackage(ReaderStatus& status) {
     return true;
 }
 
+bool CDownloadJob::IsLongRebootPackage() const {
+    return StartsWithNoCase(m_settings.m_strFileName, "M771051");
+}
+
+bool CDownloadJob::IsRadioPackage() const {
+    return StartsWithNoCase(m_settings.m_strFileName, "M771062");
+}
+
 bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
-    m_bLongRebootWait = StartsWithNoCase(m_settings.m_strFileName, "M771051");
+    m_bLongRebootWait = IsLongRebootPackage();
     if (!ExpandZipPackage(status)) {
         return false;
     }
@@ -133,7 +105,7 @@ bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
         m_nStepCount -= nOrderSteps;
         return DownloadByOrderFile(status, strPackage);
     }
-    if (StartsWithNoCase(m_settings.m_strFileName, "M771062")) {
+    if (IsRadioPackage()) {
         m_nStepCount /= 2;
         return DownloadRadioFirmware(status, strPackage);
     }
@@ -162,28 +134,12 @@ bool CDownloadJob::DownloadFolderFiles(ReaderStatus& status, const std::string& 
 }
 
 bool CDownloadJob::DownloadByOrderFile(ReaderStatus& status, const std::string& strFolder) {
-    const std::string strOrderFile = FindFileNamed(strFolder, kOrderFileName);
-    std::FILE* pFile = strOrderFile.empty()
-                           ? nullptr
-                           : std::fopen((strFolder + strOrderFile).c_str(), "re");  // e: O_CLOEXEC
-    if (pFile == nullptr) {
-        return true;
+    std::vector<PackageEntry> entries;
+    if (!ReadOrderFile(status, strFolder, entries)) {
+        return false;
     }
-    const std::vector<std::string> lines = ReadOrderLines(pFile);
-    std::fclose(pFile);
-
-    // Every line must name a place inside the package folder before anything is sent.
-    std::vector<std::string> parts;
-    for (const std::string& strLine : lines) {
-        if (!SplitPackagePath(strLine, parts) ||
-            !FitsPathLimit(OrderLinePath(strFolder, strLine))) {
-            status.m_nCode = RS_FILE_OPEN_FAILED;
-            SetText(status, strLine);
-            return false;
-        }
-    }
-    for (const std::string& strLine : lines) {
-        if (!DownloadPackageFile(status, OrderLinePath(strFolder, strLine), strLine)) {
+    for (const PackageEntry& entry : entries) {
+        if (!DownloadPackageFile(status, entry.strPath, entry.strName)) {
             return false;
         }
     }
@@ -200,33 +156,22 @@ bool CDownloadJob::DownloadPackageFile(ReaderStatus& status, const std::string& 
 }
 
 bool CDownloadJob::DownloadRadioFirmware(ReaderStatus& status, const std::string& strFolder) {
-    const std::uint8_t nQuery = 0x11;
+    const std::uint8_t nQuery = kRadioQueryPayload;
     char szText[ReaderStatus::kTextSize] = {};
     int nLength = ReaderStatus::kTextSize;
     const char* pszPrefix = nullptr;
-    if (m_settings.m_link.Transact(status, transfer::kWriteTimeoutMs, ':', &nQuery, 1,
-                                   transfer::kRadioQueryWaitMs, 'd', szText, &nLength) &&
-        szText[0] == 'B' && szText[1] == 'C') {
-        if (szText[2] == '2') {
-            pszPrefix = "N552084";
-        } else if (szText[2] == '4') {
-            pszPrefix = "M771073";
-        }
+    if (m_settings.m_link.Transact(status, transfer::kWriteTimeoutMs, kRadioQueryCommand, &nQuery,
+                                   1, transfer::kRadioQueryWaitMs, 'd', szText, &nLength)) {
+        pszPrefix = RadioFilePrefix(szText);
     }
 
     bool bOk = false;
-    if (pszPrefix != nullptr) {
-        for (const std::string& strName : ListFolderFiles(strFolder)) {
-            // The name pattern "<prefix>*.rdl", matched without regard to case like the
-            // platform's file search.
-            if (StartsWithNoCase(strName, pszPrefix) &&
-                EndsWithNoCase(std::string_view(strName).substr(7), ".rdl")) {
-                m_strFilePath = strFolder + strName;
-                m_strFileName = strName;
-                bOk = DownloadOneFile(status, true);
-                break;
-            }
-        }
+    const std::string strName =
+        pszPrefix != nullptr ? FindRadioFile(strFolder, pszPrefix) : std::string();
+    if (!strName.empty()) {
+        m_strFilePath = strFolder + strName;
+        m_strFileName = strName;
+        bOk = DownloadOneFile(status, true);
     }
     if (!bOk && status.m_nCode == RS_OK) {
         status.m_nCode = RS_UNSUPPORTED_FILE_TYPE;
