@@ -85,20 +85,50 @@ bool CSimPtyServer::MakeLink(const std::string& strLinkPath, std::string* pError
         SetError(pError, strLinkPath + " exists and is not a symbolic link");
         return false;
     }
+    m_strLinkPath = strLinkPath;
+    if (!PointLink(pError)) {
+        m_strLinkPath.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CSimPtyServer::PointLink(std::string* pError) {
     // A new link beside the old one, renamed over it: the path never dangles or goes missing.
-    const std::string strTemp = strLinkPath + ".tmp" + std::to_string(getpid());
+    const std::string strTemp = m_strLinkPath + ".tmp" + std::to_string(getpid());
     unlink(strTemp.c_str());
     if (symlink(m_strSlavePath.c_str(), strTemp.c_str()) != 0) {
         SetError(pError, ErrnoText("symlink"));
         return false;
     }
-    if (rename(strTemp.c_str(), strLinkPath.c_str()) != 0) {
+    if (rename(strTemp.c_str(), m_strLinkPath.c_str()) != 0) {
         SetError(pError, ErrnoText("rename"));
         unlink(strTemp.c_str());
         return false;
     }
-    m_strLinkPath = strLinkPath;
     return true;
+}
+
+void CSimPtyServer::RemoveOwnLink() {
+    // Only our own link goes; somebody may have replaced it meanwhile.
+    char szTarget[256];
+    const ssize_t nLength = readlink(m_strLinkPath.c_str(), szTarget, sizeof szTarget - 1);
+    if (nLength > 0 && std::string(szTarget, static_cast<std::size_t>(nLength)) == m_strSlavePath) {
+        unlink(m_strLinkPath.c_str());
+    }
+}
+
+void CSimPtyServer::FollowPresence() {
+    if (m_strLinkPath.empty()) {
+        return;
+    }
+    const SimPresence presence = m_reader.Presence();
+    if (presence == SimPresence::Rebooting && !m_bLinkAway) {
+        RemoveOwnLink();
+        m_bLinkAway = true;
+    } else if (presence == SimPresence::Present && m_bLinkAway) {
+        m_bLinkAway = !PointLink(nullptr);
+    }
 }
 
 bool CSimPtyServer::Start() {
@@ -123,14 +153,9 @@ void CSimPtyServer::Stop() {
     }
     m_bRunning = false;
     if (!m_strLinkPath.empty()) {
-        // Only our own link goes; somebody may have replaced it meanwhile.
-        char szTarget[256];
-        const ssize_t nLength = readlink(m_strLinkPath.c_str(), szTarget, sizeof szTarget - 1);
-        if (nLength > 0 &&
-            std::string(szTarget, static_cast<std::size_t>(nLength)) == m_strSlavePath) {
-            unlink(m_strLinkPath.c_str());
-        }
+        RemoveOwnLink();
         m_strLinkPath.clear();
+        m_bLinkAway = false;
     }
     if (m_nMaster >= 0) {
         close(m_nMaster);
@@ -157,6 +182,7 @@ void CSimPtyServer::ServeOnce(int nWaitMs) {
         m_bSlaveClosed = false;
     }
     WriteDue();
+    FollowPresence();
     if (m_reader.Presence() == SimPresence::Unplugged) {
         HangUp();
     }

@@ -29,7 +29,8 @@ public:
     // The path the host opens, e.g. /dev/pts/3; empty before Open.
     const std::string& SlavePath() const { return m_strSlavePath; }
     // Points a symbolic link at the slave (replacing an existing link atomically); it is
-    // removed by Stop.
+    // removed by Stop. While the reader reboots the link is taken away and put back when it
+    // answers again, as a re-enumerating reader's device node disappears and comes back.
     bool MakeLink(const std::string& strLinkPath, std::string* pError = nullptr);
 
     // Serves on a background thread until Stop.
@@ -48,11 +49,16 @@ private:
     void ReadHost();
     void WriteDue();
     void HangUp();
+    // Takes the link away during a reboot and puts it back after.
+    void FollowPresence();
+    bool PointLink(std::string* pError);
+    void RemoveOwnLink();
 
     CSimReader& m_reader;
     int m_nMaster = -1;
     std::string m_strSlavePath;
     std::string m_strLinkPath;
+    bool m_bLinkAway = false;  // taken away for a reboot
     std::thread m_thread;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bStop{false};

@@ -18,6 +18,7 @@
 #include "cli/LinuxOptions.h"
 #include "cli/LogSinks.h"
 #include "cli/OutputStream.h"
+#include "cli/PlanAndWaits.h"
 #include "cli/Signals.h"
 #include "cli/TerminalView.h"
 #include "cli/UsbRemovalWatch.h"
@@ -192,6 +193,14 @@ int RunDownload(int argc, char** argv, const LinuxOptions& options) {
     }
     settings.m_link.SetLog(log.Sink());
 
+    CReaderWaits waits(settings, hidBackend, store, usbIds, options);
+    waits.WaitBeforeOpening(stderr, ::isatty(STDERR_FILENO) == 1);
+    if (options.bPlan) {
+        CSilentDownloadView silent;
+        CDownloadJob planJob(settings, silent, DefaultTempFolder());
+        return RunPlan(planJob, settings, options, stdout, stderr);
+    }
+
     CEventView events(settings, settings.m_link.Clock());
     TerminalViewOptions viewOptions;
     viewOptions.bQuiet = options.bQuiet || options.bJson;
@@ -234,6 +243,7 @@ int RunDownload(int argc, char** argv, const LinuxOptions& options) {
             err.Write(std::string(FrontText(FrontTextId::Cancelling)) + "\n");
         }
     });
+    waits.Attach(job);
     job.OnStartDownload();
 
     DoneEvent done;
@@ -276,6 +286,9 @@ int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::fputs(VersionText().c_str(), stdout);
         return 0;
+    }
+    if (options.identityText && !options.bPlan) {
+        return ReportBadOptions("--identity: only with --plan");
     }
     return RunDownload(argc, argv, options);
 }

@@ -51,6 +51,11 @@ bool SaveSettings(const LoaderSettings& settings, ISettingsStore& store) {
            store.WriteUInt32(kSetFactoryDefs, settings.m_bSetFactoryDefs ? 1 : 0);
 }
 
+bool ReadFastReconnect(const ISettingsStore& store) {
+    std::uint32_t nValue = 0;
+    return store.ReadUInt32("FastReconnect", nValue) && nValue != 0;
+}
+
 std::string PortPathFromSettings(const ISettingsStore& store, int nMode, int nPort) {
     std::string strPath;
     if (store.ReadString("Ports/COM" + std::to_string(nPort), strPath) && !strPath.empty()) {

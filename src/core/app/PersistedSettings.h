@@ -20,6 +20,10 @@ void LoadSettings(LoaderSettings& settings, const ISettingsStore& store);
 // value the store refuses and returns false.
 bool SaveSettings(const LoaderSettings& settings, ISettingsStore& store);
 
+// "FastReconnect": non-zero makes reboot and reformat waits end once the reader is back and
+// answers. Off when missing or unreadable. Not written back: it is set by hand.
+bool ReadFastReconnect(const ISettingsStore& store);
+
 // The device path of COM port nPort: the string value "Ports/COM<nPort>" when it is set and not
 // empty, otherwise the default path of the connection mode.
 std::string PortPathFromSettings(const ISettingsStore& store, int nMode, int nPort);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <utility>
 
+#include "core/base/ConnectMode.h"
+
 namespace {
 
 // Gone, then back: the node must be seen absent once during the wait before its presence
@@ -80,4 +82,20 @@ std::unique_ptr<IReaderReturnWatch> MakeNodeReturnWatch(std::string strPath) {
 
 std::unique_ptr<IReaderReturnWatch> MakeProbeReturnWatch() {
     return std::make_unique<CProbeWatch>();
+}
+
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe, IHidBackend& backend,
+                                                    std::uint16_t nVendorId,
+                                                    std::uint16_t nProductId,
+                                                    std::string strPortPath) {
+    switch (nMode) {
+        case CONNECT_USB:
+            return MakeHidReturnWatch(backend, nVendorId, nProductId);
+        case CONNECT_VCOM:
+            return MakeNodeReturnWatch(std::move(strPortPath));
+        case CONNECT_SERIAL:
+            return bProbe ? MakeProbeReturnWatch() : nullptr;
+        default:
+            return nullptr;
+    }
 }

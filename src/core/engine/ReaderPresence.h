@@ -40,3 +40,10 @@ std::unique_ptr<IReaderReturnWatch> MakeHidReturnWatch(IHidBackend& backend,
 std::unique_ptr<IReaderReturnWatch> MakeNodeReturnWatch(std::string strPath);
 // RS-232 (no arrival to see): ask after kProbeStartMs, then once every kProbeIntervalMs.
 std::unique_ptr<IReaderReturnWatch> MakeProbeReturnWatch();
+
+// The watch for a link of this mode: arrival on USB and virtual COM (strPortPath: the port's
+// node), asking on RS-232 when bProbe is set; nullptr where the wait stays as it is.
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe, IHidBackend& backend,
+                                                    std::uint16_t nVendorId,
+                                                    std::uint16_t nProductId,
+                                                    std::string strPortPath);
