@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "core/engine/BatchDecoder.h"
 #include "core/engine/CDownloadJob.h"
@@ -133,6 +135,11 @@ private:
         const std::string_view strExtension = FileExtension(strName);
         file.strKind = KindOf(strExtension);
 
+        struct stat info {};
+        const bool bReadable = ::stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        file.nBytes = bReadable ? static_cast<long long>(info.st_size) : 0;
+        file.nBlocks = BlockCount(file.nBytes);
+
         ReaderStatus status;
         DownloadPlan plan;
         if (!m_job.ClassifyFile(status, strPath, strName, nullptr, &plan)) {
@@ -140,10 +147,6 @@ private:
             file.bFailsChecks = true;
             return file;
         }
-        struct stat info {};
-        const bool bReadable = ::stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-        file.nBytes = bReadable ? static_cast<long long>(info.st_size) : 0;
-        file.nBlocks = BlockCount(file.nBytes);
 
         FileTimes times;
         times.nBytes = file.nBytes;
@@ -234,6 +237,7 @@ private:
         m_report.files.push_back(std::move(file));
     }
 
+    // A plan leaves nothing behind: the expanded package goes again, subfolders and all.
     void PlanPackage(ReaderStatus& status) {
         m_report.bPackage = true;
         m_job.m_bLongRebootWait = m_job.IsLongRebootPackage();
@@ -241,6 +245,12 @@ private:
             return;
         }
         const std::string strFolder = m_job.PackageFolder();
+        PlanExpandedPackage(status, strFolder);
+        std::error_code error;
+        std::filesystem::remove_all(WithoutSlash(strFolder), error);
+    }
+
+    void PlanExpandedPackage(ReaderStatus& status, const std::string& strFolder) {
         m_report.strModelFolder = m_settings.m_readerInfo.m_bSecondFamily ? "vt3" : "vt2";
 
         // The counting pass: every top-level file is checked before anything is sent.
@@ -263,7 +273,9 @@ private:
         }
 
         std::vector<PackageEntry> entries;
-        if (!FindFileNamed(strFolder, kOrderFileName).empty()) {
+        const bool bOrderFile = !FindFileNamed(strFolder, kOrderFileName).empty();
+        const bool bRadio = !bOrderFile && m_job.IsRadioPackage();
+        if (bOrderFile) {
             m_report.bOrderFile = true;
             if (!ReadOrderFile(status, strFolder, entries)) {
                 return;
@@ -290,7 +302,8 @@ private:
                 file.bSent = false;
                 bStopped = true;
             } else {
-                AddToTotal(file, transfer::kPackageFilePauseMs);
+                // The radio file goes alone, without the pause after each package file.
+                AddToTotal(file, bRadio ? 0 : transfer::kPackageFilePauseMs);
             }
             sentNames.push_back(entry.strName);
             m_report.files.push_back(std::move(file));

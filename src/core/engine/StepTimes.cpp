@@ -167,6 +167,8 @@ StepTime ExpectedStepTime(DownloadStep step, const FileTimes& file, const LinkTi
             }
             break;
         case STEP_FIXED_REBOOT_WAIT:
+            // The link stays as it is, but a rebooting reader drops it; the reconnect reopens.
+            state.bLinkClosed = state.bLinkClosed || state.bRebootExpected;
             rebootWait(transfer::kFixedRebootWaitS);
             break;
         case STEP_REFORMAT_WAIT:
