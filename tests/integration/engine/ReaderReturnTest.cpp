@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// Waits that end when the reader is there, on the virtual clock: a reboot wait that ends once
+// the rebooted reader is back on the bus and answers, one that runs in full while the reader is
+// back but silent, and the wait for a reader before the first opening.
+#include <gtest/gtest.h>
+
+#include "core/engine/PlanReport.h"
+#include "core/engine/ReaderWaits.h"
+#include "integration/engine/EngineFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+// The bus as a watch sees it: brought up to date with the reader before every look, as the
+// kernel adds and removes a re-enumerating reader's node by itself.
+class CServicedBus final : public IHidBackend {
+public:
+    CServicedBus(CSimHidBus& bus, CSimHidAdapter& adapter) : m_bus(bus), m_adapter(adapter) {}
+    std::vector<HidDeviceEntry> Enumerate() override {
+        m_adapter.Service();
+        return m_bus.Enumerate();
+    }
+    Handle Open(const std::string& strPath) override { return m_bus.Open(strPath); }
+    bool GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t& nProductId) override {
+        return m_bus.GetAttributes(h, nVendorId, nProductId);
+    }
+    int WriteReport(Handle h, const std::uint8_t* pData, std::size_t nCount,
+                    int nTimeoutMs) override {
+        return m_bus.WriteReport(h, pData, nCount, nTimeoutMs);
+    }
+    int ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCount, int nTimeoutMs) override {
+        return m_bus.ReadReport(h, pBuffer, nCount, nTimeoutMs);
+    }
+    void Close(Handle h) override { m_bus.Close(h); }
+
+private:
+    CSimHidBus& m_bus;
+    CSimHidAdapter& m_adapter;
+};
+
+class ReaderReturnTest : public EngineTest {
+protected:
+    ReaderReturnTest() {
+        adapter.SetReplugAtOnce(false);
+        reader.Configure([](SimReaderConfig& c) { c.m_nRebootSilenceMs = kBootMs; });
+        UseFile("app.adl", Firmware(".adl", "21000000050016"));
+    }
+
+    // The expected time of the run from its plan, for a reader that boots in nBootMs.
+    int PlannedMs(bool bFast, int nBootMs) {
+        ReaderTimes times;
+        times.nInstallConfirmMs = reader.Config().m_nInstallDelayMs;
+        times.bFastReconnect = bFast;
+        times.nBootMs = nBootMs;
+        PlanReport report;
+        job.PlanDownload(report, times, true);
+        settings.m_link.Close(true);
+        reader.ClearRecords();
+        return report.total.nExpectedMs;
+    }
+
+    // Runs the download; returns its virtual time.
+    std::int64_t TimedRun(int& nCode) {
+        const std::int64_t nStartMs = clock.NowMs();
+        nCode = Run();
+        return clock.NowMs() - nStartMs;
+    }
+
+    static constexpr int kBootMs = 4000;
+    CServicedBus serviced{bus, adapter};
+    std::unique_ptr<IReaderReturnWatch> watch =
+        MakeHidReturnWatch(serviced, PELLORIN_USB_VENDOR_ID, PELLORIN_USB_PRODUCT_ID);
+};
+
+TEST_F(ReaderReturnTest, TheRebootWaitEndsWhenTheReaderIsBackAndGoesOnAsAfterTheFullWait) {
+    const int nPlannedMs = PlannedMs(true, kBootMs);
+    job.m_pReturnWatch = watch.get();
+    int nCode = -1;
+    const std::int64_t nRunMs = TimedRun(nCode);
+    EXPECT_EQ(nCode, RS_OK);
+    // The reopen with 'W' and the factory defaults follow exactly as after the full wait.
+    EXPECT_EQ(LettersAfterConnect(), "123" + kReopenLetters + "JW");
+    EXPECT_NEAR(nRunMs, nPlannedMs, kReturnPollMs);
+    EXPECT_LE(nRunMs, PlannedMs(false, kBootUnknown) - 15000);
+}
+
+TEST_F(ReaderReturnTest, AReaderThatIsBackButSilentKeepsTheWaitGoing) {
+    const int nFullMs = PlannedMs(false, kBootUnknown);
+    job.m_pReturnWatch = watch.get();
+    // Back on the bus after 4 s, but silent until the last tick of the 20 s wait (the first
+    // report comes one tick, 200 ms, into it).
+    std::int64_t nRebootSeenMs = -1;
+    onPump = [&] {
+        if (reader.RebootCount() == 0) {
+            return;
+        }
+        if (nRebootSeenMs < 0) {
+            nRebootSeenMs = clock.NowMs();
+            reader.EditFaults([](SimFaults& f) { f.m_nSilentNext = kSimEvery; });
+        } else if (clock.NowMs() - nRebootSeenMs >= 19800) {
+            reader.EditFaults([](SimFaults& f) { f.m_nSilentNext = 0; });
+        }
+    };
+    int nCode = -1;
+    const std::int64_t nRunMs = TimedRun(nCode);
+    EXPECT_EQ(nCode, RS_OK);
+    EXPECT_GT(bus.OpenCount(CSimHidAdapter::kDefaultPath), 2);  // it was asked meanwhile
+    EXPECT_NEAR(nRunMs, nFullMs, 5);
+}
+
+TEST_F(ReaderReturnTest, WaitForAReaderThatIsPluggedInAfterFiveSeconds) {
+    adapter.UnplugFromBus();
+    const auto fnPresent = ReaderPresenceCheck(settings.m_link, bus, PELLORIN_USB_VENDOR_ID,
+                                               PELLORIN_USB_PRODUCT_ID, CONNECT_USB, 1, 0, "");
+    std::vector<int> countdown;
+    const std::int64_t nStartMs = clock.NowMs();
+    const bool bThere = WaitForReader(clock, 60, fnPresent, [&](int nSecondsLeft) {
+        countdown.push_back(nSecondsLeft);
+        if (clock.NowMs() - nStartMs >= 5000) {
+            adapter.PlugInto(bus);
+        }
+    });
+    EXPECT_TRUE(bThere);
+    EXPECT_EQ(countdown, (std::vector<int>{60, 59, 58, 57, 56, 55}));
+    EXPECT_LE(clock.NowMs() - nStartMs, 5000 + kPresencePollMs);
+    EXPECT_EQ(Run(), RS_OK);
+}
+
+TEST_F(ReaderReturnTest, WithoutAReaderTheWaitEndsAndTheOpeningFailsWithItsCode) {
+    adapter.UnplugFromBus();
+    const auto fnPresent = ReaderPresenceCheck(settings.m_link, bus, PELLORIN_USB_VENDOR_ID,
+                                               PELLORIN_USB_PRODUCT_ID, CONNECT_USB, 1, 0, "");
+    const std::int64_t nStartMs = clock.NowMs();
+    int nCalls = 0;
+    EXPECT_FALSE(WaitForReader(clock, 3, fnPresent, [&](int) { ++nCalls; }));
+    EXPECT_EQ(clock.NowMs() - nStartMs, 3000);
+    EXPECT_EQ(nCalls, 3);
+    EXPECT_EQ(Run(), RS_USB_OPEN_FAILED);
+}
+
+}  // namespace
