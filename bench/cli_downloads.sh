@@ -8,6 +8,8 @@
 #   3. the same with a reader that never confirms the store
 #   4. a 100 KB plain file over virtual COM with a reader that never confirms the store
 #   5. an application firmware file (64 KB) with install, reboot, reconnect and factory defaults
+#   6. the same with a reader that boots in 4 s, without and with --fast-reconnect (floor: the
+#      plan's, from pellorin-plan-floor; with it the reboot wait ends when the reader is back)
 # Target: within 1 % or 50 ms of the floor, whichever is larger; peak RSS at most 15 MB.
 #
 # The floor counts the protocol's fixed pauses, waits and read limits, the time the data takes
@@ -208,3 +210,55 @@ run_case "$work/app.adl" end-3.bin -- -c vcom -p 3
 report "64 KB firmware, install + reboot" "$(floor_firmware $((64 * 1024)))"
 block_wire=$(wire_us 249 115200)
 echo "    (RS-232 blocks: 249 bytes of 10 bits at 115200 bit/s, $(( block_wire / 1000 )).$(( block_wire % 1000 / 100 )) ms on the wire each, then the 40 ms pause)"
+
+# --- The firmware case with a 4 s boot, without and with --fast-reconnect. The floors come from
+# the plan's step times (pellorin-plan-floor, the numbers `pellorin --plan` shows) and the
+# measured intake of the blocks, which a plan cannot know; the first lines show that they agree
+# with the shell's floors above. The simulated reader serves a link that goes away while it
+# reboots, as a re-enumerating reader's node does, and COM3 names the link.
+firmware_fast_reconnect_cases() {
+    local floor_tool="$build/bench/pellorin-plan-floor" boot=4000
+    [ -x "$floor_tool" ] || { echo "missing $floor_tool: build first" >&2; return 1; }
+    local install_ms=$(( install_delay / 1000 )) store_ms=$(( store_delay / 1000 ))
+    plan_us() { # file mode bits_per_second install_ms store_ms boot_ms [fast]
+        echo $(( $("$floor_tool" "$@") * 1000 ))
+    }
+    local size label shell plan
+    for size in "onemeg.img vcom 0 $((1024 * 1024))" "hundredk.img serial 115200 $((100 * 1024))" \
+        "app.adl vcom 0 $((64 * 1024))"; do
+        set -- $size
+        if [ "$1" = app.adl ]; then
+            shell=$(floor_firmware "$4")
+            plan=$(( $(plan_us "$work/$1" "$2" "$3" $install_ms $store_ms -1) + $(blocks_us "$4" 0) ))
+        else
+            shell=$(floor_plain "$4" "$3" $store_delay)
+            plan=$(plan_us "$work/$1" "$2" "$3" 0 $store_ms -1)
+            [ "$3" -eq 0 ] && plan=$(( plan + $(blocks_us "$4" 0) ))
+        fi
+        echo "    floor of $1 over $2: shell $(( shell / 1000 )) ms, plan $(( plan / 1000 )) ms"
+        [ $(( shell / 1000 - plan / 1000 )) -le 1 ] && [ $(( plan / 1000 - shell / 1000 )) -le 1 ] ||
+            echo "    the plan's floor DISAGREES with the shell's" >&2
+    done
+
+    local fast floor t0 t1 rc
+    for fast in "" --fast-reconnect; do
+        label="64 KB firmware, 4 s boot${fast:+, fast}"
+        floor=$(( $(plan_us "$work/app.adl" vcom 0 $install_ms $store_ms $boot ${fast:+fast}) + \
+            $(blocks_us $((64 * 1024)) 0) ))
+        rm -rf "$work/received" "$work/cache"
+        start_sim --link "$work/ttysim" --reboot-silence $boot
+        printf '[Ports]\nCOM3=%s\n' "$work/ttysim" >"$work/config/Vantrel/pellorin.conf"
+        rc=0
+        t0=$(now_us)
+        env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+            /usr/bin/time -v -o "$work/time.txt" "$pellorin" $fast -f "$work/app.adl" -c vcom -p 3 \
+            >"$work/run.out" 2>&1 || rc=$?
+        t1=$(now_us)
+        stop_sim
+        MEASURED=$(( (t1 - t0 - HARNESS_US) / 1000 ))
+        RSS=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+        RC=$rc
+        report "$label" "$floor"
+    done
+}
+firmware_fast_reconnect_cases

@@ -45,19 +45,20 @@ int BlockMs(const LinkTimes& link) {
 
 // A wait that the reader's return may end early: until the watch sees it back, and never
 // longer than the wait itself.
-int ReturnWaitMs(const ReaderTimes& reader, int nFullMs) {
+int ReturnWaitMs(const ReaderTimes& reader, int nFullMs, int nLeadMs) {
     if (!reader.bFastReconnect || reader.nBootMs < 0) {
         return nFullMs;
     }
+    const int nBootLeftMs = std::max(0, reader.nBootMs - nLeadMs);
     int nBackMs = 0;
     if (reader.bProbe) {
         // Asked first after kProbeStartMs, then once every kProbeIntervalMs.
         nBackMs = kProbeStartMs;
-        while (nBackMs < reader.nBootMs) {
+        while (nBackMs < nBootLeftMs) {
             nBackMs += kProbeIntervalMs;
         }
     } else {
-        nBackMs = (reader.nBootMs + kReturnPollMs - 1) / kReturnPollMs * kReturnPollMs;
+        nBackMs = (nBootLeftMs + kReturnPollMs - 1) / kReturnPollMs * kReturnPollMs;
     }
     return std::min(nBackMs, nFullMs);
 }
@@ -117,7 +118,8 @@ StepTime ExpectedStepTime(DownloadStep step, const FileTimes& file, const LinkTi
     auto rebootWait = [&](int nSeconds) {
         time.nWaitSeconds = nSeconds;
         time.nLongestMs = nSeconds * 1000;
-        time.nExpectedMs = ReturnWaitMs(reader, time.nLongestMs);
+        time.nExpectedMs = ReturnWaitMs(reader, time.nLongestMs, state.nRebootLeadMs);
+        state.nRebootLeadMs = 0;
         if (time.nExpectedMs < time.nLongestMs) {
             time.nExpectedMs += HandshakeMs(link, true);
             state.bLinkClosed = false;
@@ -146,6 +148,8 @@ StepTime ExpectedStepTime(DownloadStep step, const FileTimes& file, const LinkTi
             time.nWaitSeconds = transfer::kInstallWaitS;
             time.nExpectedMs =
                 PolledWaitMs(link, transfer::kInstallWaitS, reader.nInstallConfirmMs);
+            // The reader reboots from its confirmation on; the poll sees it a little later.
+            state.nRebootLeadMs = std::max(0, time.nExpectedMs - reader.nInstallConfirmMs);
             // A confirmation only after the last poll: the final receive still takes it.
             time.nLongestMs = PolledWaitMs(link, transfer::kInstallWaitS, -1) +
                               ReceiveMs(link, transfer::kShortReplyWaitMs, true);

@@ -60,6 +60,7 @@ struct StepTime {
 struct StepState {
     bool bRebootExpected = false;
     bool bLinkClosed = false;  // a reboot wait closed the link; the reconnect reopens it
+    int nRebootLeadMs = 0;     // the reader began its reboot this long before the wait
 };
 StepTime ExpectedStepTime(DownloadStep step, const FileTimes& file, const LinkTimes& link,
                           const ReaderTimes& reader, StepState& state);
