@@ -14,8 +14,8 @@ constexpr int kHandshakeReplyWaitMs = 100;
 constexpr int kHandshakeIdentityWaitMs = 500;
 constexpr int kHandshakePauseMs = 100;
 constexpr int kHandshakeParameters = 3;
-// A serial read ends 1 ms after the last byte; one that gets nothing runs the line's total
-// limit: 1 ms per byte of the 255-byte block and 1 ms.
+// A serial read ends 1 ms after the last byte; one that gets nothing (other than a poll) runs
+// the line's total limit: 1 ms per byte of the 255-byte block and 1 ms.
 constexpr int kSerialIntervalMs = 1;
 constexpr int kSerialEmptyReadMs = 255 + 1;
 // A data block in packet form: 240 bytes and the 9 bytes of the frame, 10 bits a byte.
@@ -98,14 +98,15 @@ int ConnectMs(const LinkTimes& link) {
 
 int PolledWaitMs(const LinkTimes& link, int nSeconds, int nConfirmMs) {
     const int nTickMs = nSeconds * (1000 / kWaitTicks);
+    // A serial poll that finds nothing returns at once; a USB poll waits out its report limit.
+    const int nEmptyPollMs = IsSerialLine(link.nMode) ? 0 : kPollWaitMs;
     int nMs = 0;
     for (int nTick = 1; nTick <= kWaitTicks; ++nTick) {
         nMs += nTickMs + kPollWaitMs;
-        const int nEmptyMs = EmptyReadMs(link, kPollWaitMs);
-        if (nConfirmMs >= 0 && nConfirmMs <= nMs + nEmptyMs) {
+        if (nConfirmMs >= 0 && nConfirmMs <= nMs + nEmptyPollMs) {
             return std::max(nMs, nConfirmMs) + DataReadMs(link);
         }
-        nMs += nEmptyMs;
+        nMs += nEmptyPollMs;
     }
     return nMs;
 }
