@@ -9,7 +9,11 @@
 #include "gui/MessageBox.h"
 
 CLoaderApp::CLoaderApp(IHidBackend& hidBackend, const WizardServices& services, IClock& clock)
-    : m_settings(hidBackend, clock), m_services(services) {}
+    : m_settings(hidBackend, clock), m_services(services) {
+    if (m_services.pHidBackend == nullptr) {
+        m_services.pHidBackend = &hidBackend;
+    }
+}
 
 bool CLoaderApp::InitInstance(int nArgc, const char* const* ppArgv) {
     ISettingsStore& store = *m_services.pStore;

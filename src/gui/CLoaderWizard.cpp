@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtMath>
 
+#include "core/app/PersistedSettings.h"
 #include "gui/ButtonTexts.h"
 #include "gui/DialogControls.h"
 #include "gui/MessageBox.h"
@@ -53,6 +54,10 @@ CLoaderWizard::CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWi
         }
     }
     m_pageFileDownload = new CFileDownloadPage(pSettings);
+    if (services.pStore != nullptr && services.pHidBackend != nullptr &&
+        ReadFastReconnect(*services.pStore)) {
+        m_pageFileDownload->EndRebootWaitsWhenBack(*services.pHidBackend, *services.pStore);
+    }
     AddPage(m_pageFileDownload);
     connect(m_pageFileDownload, &CFileDownloadPage::DownloadFinished, this,
             &CLoaderWizard::OnDownloadFinished);

@@ -35,6 +35,8 @@ struct WizardServices {
     int nReconnectTickMs = CReconnectDlg::kTickMs;
     // The reader's USB IDs, which the hidraw monitor watches for.
     UsbIds usbIds{kReaderVendorId, kReaderProductId};
+    // The HID devices, for ending reboot waits when the reader is back (FastReconnect=1).
+    IHidBackend* pHidBackend = nullptr;
 };
 
 class CLoaderWizard final : public QWizard {

@@ -9,8 +9,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 
+#include <memory>
+
+#include "core/app/SettingsStore.h"
 #include "core/engine/CDownloadJob.h"
 #include "core/engine/DownloadView.h"
+#include "core/engine/ReaderPresence.h"
 #include "gui/DesktopSignals.h"
 #include "gui/pages/CWizardPage.h"
 
@@ -25,6 +29,9 @@ public:
     void OnCancel() override;
 
     bool IsRunning() const { return m_bRunning; }
+    // From now on every run ends its reboot and reformat waits once the reader is back and
+    // answers (the setting FastReconnect). Both must outlive the page.
+    void EndRebootWaitsWhenBack(IHidBackend& backend, const ISettingsStore& store);
     CDownloadJob& Job() { return m_job; }
 
     // IDownloadView.
@@ -50,6 +57,9 @@ private:
     void OnStartDownload();
 
     CDownloadJob m_job;
+    IHidBackend* m_pReturnBackend = nullptr;
+    const ISettingsStore* m_pReturnStore = nullptr;
+    std::unique_ptr<IReaderReturnWatch> m_pReturnWatch;
     bool m_bRunning = false;
     CDesktopSignals m_desktop;
     QIcon m_hIconSuccess;

@@ -178,6 +178,19 @@ TEST_F(SettingsStoreTest, PortPathsAndUsbIdsComeFromTheStoreWhenSet) {
     EXPECT_EQ(ids.nProductId, kReaderProductId);  // 70000 is no USB ID
 }
 
+TEST_F(SettingsStoreTest, FastReconnectIsOffUnlessSetToANonZeroNumber) {
+    for (const auto& [strLine, bOn] :
+         std::vector<std::pair<std::string, bool>>{{"", false},
+                                                   {"FastReconnect=0\n", false},
+                                                   {"FastReconnect=yes\n", false},
+                                                   {"FastReconnect=1\n", true},
+                                                   {"FastReconnect=7\n", true}}) {
+        WriteFile(SettingsEnvironment::UserFile(), "[General]\n" + strLine);
+        CQSettingsStore store;
+        EXPECT_EQ(ReadFastReconnect(store), bOn) << strLine;
+    }
+}
+
 // A settings file that is no regular file (a pipe nobody writes) is not read, which would wait
 // for ever: every value keeps its default and nothing is written into it.
 TEST_F(SettingsStoreTest, ASettingsFileThatIsNoRegularFileIsIgnored) {
