@@ -171,7 +171,8 @@ Serves one simulated barcode reader on a pseudo-terminal in real time. The first
 standard output is the path of the terminal to open; each command received is logged on
 standard error. Stops on SIGINT or SIGTERM.
 
-  --link PATH               make PATH a symbolic link to the terminal (removed on exit)
+  --link PATH               make PATH a symbolic link to the terminal (removed on exit
+                            and while the reader reboots)
   --reply raw|0|1|2|4       reply form: unframed, or packets of that type (default 1)
   --no-end-mark             packet replies without the end mark 0x04
   --no-probe                ignore the probe 0x05
@@ -191,7 +192,8 @@ standard error. Stops on SIGINT or SIGTERM.
                             the host's 100 s install wait)
   --no-reboot-after-install stay up after confirming firmware
   --store-delay MS|never    store confirmation delay of files (default 200)
-  --reboot-silence MS|never silence of a reboot (default 5000; never: never comes back)
+  --reboot-silence MS|never silence of a reboot, its boot time (default 5000; never:
+                            never comes back)
   --reply-delay MS          delay of every other reply (default 0)
   --radio-chip TEXT         answer to the radio chip query (default BC2)
   --refuse LETTERS          do not acknowledge these command letters

@@ -39,7 +39,7 @@ TEST(StepTimes, AReturnEndsTheRebootWaitOnlyWhenItIsAskedForAndSoonerThanTheWait
         {true, true, 1000, false, 3000 + nReopenMs},    // asked first after 3 s
         {true, true, 4500, false, 4000 + nReopenMs},    // then once a second
         {true, false, 25000, false, 20000},             // never longer than the wait
-        {true, false, 25000, true, 24000 + nReopenMs},  // the 30 s wait of M771051…
+        {true, false, 25000, true, 24000 + nReopenMs},  // the 30 s wait of M771051 packages
     };
     for (const Case& c : cases) {
         ReaderTimes reader;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "sim/lib/SimPtyServer.h"
 #include "unit/sim/SimTestDecoder.h"
@@ -130,6 +131,36 @@ TEST_F(SimPtyServerTest, LinkPointsAtTheSlaveAndGoesAwayOnStop) {
     m_server.Stop();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(strLink)));
     EXPECT_TRUE(std::filesystem::exists(strFile));
+    std::filesystem::remove_all(dir);
+}
+
+// Within 2 s of real time, fnDone comes true.
+bool Eventually(const std::function<bool()>& fnDone) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!fnDone() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fnDone();
+}
+
+TEST_F(SimPtyServerTest, TheLinkGoesAwayWhileTheReaderRebootsAndComesBackAfter) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("simpty-boot-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string strLink = (dir / "ttyREADER").string();
+    ASSERT_TRUE(m_server.MakeLink(strLink));
+    auto linked = [&] { return std::filesystem::exists(std::filesystem::symlink_status(strLink)); };
+
+    ASSERT_GE(OpenSlave(), 0);
+    Write({'Z', 1, '0'});  // a reboot asked for in raw form; its 'd' starts the reboot
+    EXPECT_FALSE(Read(1000).empty());
+    EXPECT_TRUE(Eventually([&] { return !linked(); }));
+    EXPECT_EQ(m_reader.Presence(), SimPresence::Rebooting);
+
+    m_clock.Advance(m_reader.Config().m_nRebootSilenceMs);
+    EXPECT_TRUE(Eventually(linked));
+    EXPECT_EQ(std::filesystem::read_symlink(strLink).string(), m_server.SlavePath());
+    m_server.Stop();
     std::filesystem::remove_all(dir);
 }
 
