@@ -21,20 +21,6 @@ namespace {
 // The simulated reader's default identity.
 constexpr char kSimIdentity[] = "0310010500071234567890A05C0016";
 
-struct SilentView final : IDownloadView {
-    void BeginRun() override {}
-    void SetStatusLine(const std::string&) override {}
-    void SetStepText(const std::string&) override {}
-    void SetCurrentProgress(int) override {}
-    void SetOverallProgress(int) override {}
-    void PumpEvents() override {}
-    void AddDownloadedFile(const std::string&) override {}
-    void ShowResult(const std::string&, bool) override {}
-    void ShowFailureMessage(const std::string&) override {}
-    void EndCommandLineRun(int) override {}
-    void EnableBackAndFinish() override {}
-};
-
 int ModeOf(const std::string& strMode) {
     if (strMode == "usb") {
         return CONNECT_USB;
@@ -83,7 +69,7 @@ int main(int argc, char** argv) {
     times.bFastReconnect = strFast == "fast" || strFast == "probe";
     times.bProbe = strFast == "probe";
 
-    SilentView view;
+    CSilentDownloadView view;
     const char* pszCache = std::getenv("XDG_CACHE_HOME");
     CDownloadJob job(settings, view, pszCache != nullptr ? DefaultTempFolder() : std::string());
     PlanReport report;

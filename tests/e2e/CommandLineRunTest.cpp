@@ -22,14 +22,7 @@ protected:
     void MapPort(const std::string& strDevice) {
         WriteFile(dir / "config/Vantrel/pellorin.conf", "[Ports]\nCOM3=" + strDevice + "\n");
     }
-    std::map<std::string, std::string> Env() const {
-        return {{"XDG_CONFIG_HOME", dir / "config"},
-                {"XDG_CACHE_HOME", dir / "cache"},
-                {"DISPLAY", ""},
-                {"WAYLAND_DISPLAY", ""},
-                {"QT_QPA_PLATFORM", ""},
-                {"LANGUAGE", "en"}};
-    }
+    std::map<std::string, std::string> Env() const { return PrivateRunEnvironment(dir.Path()); }
     RunResult Download(const std::string& strFile) {
         return RunPellorin(dir.Path(), {"-f", strFile, "-c", "vcom", "-p", "3"}, Env());
     }

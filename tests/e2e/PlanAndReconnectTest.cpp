@@ -16,14 +16,6 @@ namespace {
 
 class PlanAndReconnectTest : public ::testing::Test {
 protected:
-    std::map<std::string, std::string> Env() const {
-        return {{"XDG_CONFIG_HOME", dir / "config"},
-                {"XDG_CACHE_HOME", dir / "cache"},
-                {"DISPLAY", ""},
-                {"WAYLAND_DISPLAY", ""},
-                {"QT_QPA_PLATFORM", ""},
-                {"LANGUAGE", "en"}};
-    }
     // pellorin-sim behind a link that goes away while it reboots; COM3 names the link.
     std::unique_ptr<SimProcess> StartSim(std::vector<std::string> args = {}) {
         args.insert(args.end(), {"--link", dir / "reader"});
@@ -33,7 +25,7 @@ protected:
     }
     RunResult Pellorin(std::vector<std::string> args) {
         args.insert(args.end(), {"-c", "vcom", "-p", "3"});
-        return RunPellorin(dir.Path(), args, Env());
+        return RunPellorin(dir.Path(), args, PrivateRunEnvironment(dir.Path()));
     }
     void WriteFirmwarePackage() {
         ZipBuilder zip(dir / "update.zip");

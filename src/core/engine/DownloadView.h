@@ -51,3 +51,19 @@ public:
     // Last call of every run: Back and Finish become available.
     virtual void EnableBackAndFinish() = 0;
 };
+
+// A view that shows nothing, for a job that nobody watches (working out a plan's floor).
+class CSilentDownloadView final : public IDownloadView {
+public:
+    void BeginRun() override {}
+    void SetStatusLine(const std::string&) override {}
+    void SetStepText(const std::string&) override {}
+    void SetCurrentProgress(int) override {}
+    void SetOverallProgress(int) override {}
+    void PumpEvents() override {}
+    void AddDownloadedFile(const std::string&) override {}
+    void ShowResult(const std::string&, bool) override {}
+    void ShowFailureMessage(const std::string&) override {}
+    void EndCommandLineRun(int) override {}
+    void EnableBackAndFinish() override {}
+};

@@ -7,12 +7,6 @@
 #include "core/base/ConnectMode.h"
 #include "core/engine/StepTimes.h"
 
-namespace {
-
-constexpr int kWaitTicks = 100;
-
-}  // namespace
-
 bool WaitUntilReaderBack(CReaderLink& link, ReaderStatus& status, int nSeconds, void* pContext,
                          int nPhase, ProgressCallback fnCallback, IReaderReturnWatch& watch) {
     IClock& clock = link.Clock();

@@ -5,15 +5,16 @@
 
 #include "core/base/ConnectMode.h"
 #include "core/engine/TransferTimes.h"
+#include "core/link/HandshakeTimes.h"
+#include "core/link/Progress.h"
 
 namespace {
 
-constexpr int kWaitTicks = 100;
-constexpr int kPollWaitMs = 1;
-constexpr int kHandshakeReplyWaitMs = 100;
-constexpr int kHandshakeIdentityWaitMs = 500;
-constexpr int kHandshakePauseMs = 100;
-constexpr int kHandshakeParameters = 3;
+constexpr int kPollWaitMs = kWaitPollMs;
+constexpr int kHandshakeReplyWaitMs = handshake::kReplyWaitMs;
+constexpr int kHandshakeIdentityWaitMs = handshake::kIdentityWaitMs;
+constexpr int kHandshakePauseMs = handshake::kPauseMs;
+constexpr int kHandshakeParameters = handshake::kParameterCommands;
 // A serial read ends 1 ms after the last byte; one that gets nothing (other than a poll) runs
 // the line's total limit: 1 ms per byte of the 255-byte block and 1 ms.
 constexpr int kSerialIntervalMs = 1;

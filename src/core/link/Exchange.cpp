@@ -15,8 +15,7 @@ constexpr int kReadBlockSize = 255;
 constexpr int kFurtherReads = 16;
 // From this application version on, a USB reader takes packets even without an answered probe.
 constexpr int kPacketFormAppVersion = 3276;
-constexpr int kWaitTicks = 100;
-constexpr int kPollWaitMs = 1;
+constexpr int kPollWaitMs = kWaitPollMs;
 
 bool StartsWithReplyPrefix(const std::uint8_t* pBlock) {
     return std::memcmp(pBlock, wire::kReplyPrefix, sizeof wire::kReplyPrefix) == 0;

@@ -4,14 +4,15 @@
 
 #include "core/base/StatusCodes.h"
 #include "core/link/CReaderLink.h"
+#include "core/link/HandshakeTimes.h"
 #include "core/link/IdentityText.h"
 
 namespace {
 
 constexpr int kWriteTimeoutMs = 40;
-constexpr int kReplyWaitMs = 100;
-constexpr int kHandshakeIdentityWaitMs = 500;
-constexpr int kPauseMs = 100;
+constexpr int kReplyWaitMs = handshake::kReplyWaitMs;
+constexpr int kHandshakeIdentityWaitMs = handshake::kIdentityWaitMs;
+constexpr int kPauseMs = handshake::kPauseMs;
 
 constexpr std::uint8_t kProbe = 0x05;
 constexpr std::uint8_t kSetParameter = 'P';

@@ -10,6 +10,11 @@ enum DownloadPhase : int {
     PHASE_REFORMATTING = 4,
 };
 
+// A timed wait runs this many ticks, with one report each; a wait that polls for a reply
+// receives with this wait after every tick.
+inline constexpr int kWaitTicks = 100;
+inline constexpr int kWaitPollMs = 1;
+
 // Called with the caller's context, a percentage or tick number 1 to 100 and the phase; answers
 // true to go on, false to cancel.
 using ProgressCallback = bool (*)(void* pContext, int nPercent, int nPhase);

@@ -112,26 +112,12 @@ TEST(FirmwareHeaderRead, PositionSizeAndOpenFailures) {
     EXPECT_EQ(notFirmware.m_nCode, RS_UNSUPPORTED_FILE_TYPE);
 }
 
-class NullView : public IDownloadView {
-    void BeginRun() override {}
-    void SetStatusLine(const std::string&) override {}
-    void SetStepText(const std::string&) override {}
-    void SetCurrentProgress(int) override {}
-    void SetOverallProgress(int) override {}
-    void PumpEvents() override {}
-    void AddDownloadedFile(const std::string&) override {}
-    void ShowResult(const std::string&, bool) override {}
-    void ShowFailureMessage(const std::string&) override {}
-    void EndCommandLineRun(int) override {}
-    void EnableBackAndFinish() override {}
-};
-
 class ClassifyFileTest : public ::testing::Test {
 protected:
     VirtualClock clock;
     CSimHidBus bus{clock};
     LoaderSettings settings{bus, clock};
-    NullView view;
+    CSilentDownloadView view;
     CDownloadJob job{settings, view, {}};
     TempFolder dir;
 
