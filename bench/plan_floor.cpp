@@ -78,10 +78,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[1], report.strMessage.c_str());
         return 1;
     }
-    const LinkTimes link{settings.m_nConnectMode,
-                         settings.m_nConnectMode == CONNECT_SERIAL
-                             ? BitsPerSecondFromIndex(settings.m_nBitsPerSecondIndex)
-                             : 0};
-    std::printf("%d\n", report.total.nExpectedMs + ConnectMs(link));
+    std::printf("%d\n", report.total.nExpectedMs);
     return 0;
 }

@@ -3,9 +3,8 @@
 
 #include <cstring>
 
+#include "cli/PlanOutput.h"
 #include "cli/TerminalRun.h"
-#include "core/base/ConnectMode.h"
-#include "core/base/Messages.h"
 #include "core/engine/PlanReport.h"
 #include "core/engine/ReaderWaits.h"
 #include "core/link/IdentityText.h"
@@ -13,119 +12,6 @@
 namespace {
 
 constexpr std::size_t kIdentityTextLength = 30;
-constexpr std::size_t kStatusLineSize = 200;
-
-const char* StepName(DownloadStep step) {
-    switch (step) {
-        case STEP_SEND:
-            return "send";
-        case STEP_BATCH_REBOOT:
-            return "batch reboot";
-        case STEP_EXPECT_REBOOT:
-            return "expect reboot";
-        case STEP_AWAIT_INSTALL:
-            return "await install";
-        case STEP_AWAIT_STORE:
-            return "await store";
-        case STEP_REBOOT_WAIT:
-            return "reboot wait";
-        case STEP_FIXED_REBOOT_WAIT:
-            return "fixed reboot wait";
-        case STEP_FIXED_INSTALL_WAIT:
-            return "fixed install wait";
-        case STEP_REFORMAT_WAIT:
-            return "reformat wait";
-        case STEP_RECONNECT:
-            return "reconnect";
-        case STEP_NONE:
-            break;
-    }
-    return "";
-}
-
-// Waits that end on the reader's reply are "up to" their length; the others last it (or, with
-// --fast-reconnect, end when the reader is back).
-bool IsPolledWait(DownloadStep step) {
-    return step == STEP_AWAIT_INSTALL || step == STEP_AWAIT_STORE;
-}
-
-std::string Seconds(int nMs) {
-    char szText[32];
-    std::snprintf(szText, sizeof szText, "%d.%03d s", nMs / 1000, nMs % 1000);
-    return szText;
-}
-
-std::string Join(const std::vector<std::string>& parts) {
-    std::string strText;
-    for (const std::string& strPart : parts) {
-        strText += (strText.empty() ? "" : ", ") + strPart;
-    }
-    return strText;
-}
-
-void PrintFile(std::FILE* pOut, const PlannedFile& file, int nIndex) {
-    std::fprintf(pOut, "%2d. %s: %s", nIndex, file.strName.c_str(), file.strKind.c_str());
-    if (!file.actions.empty()) {
-        std::fprintf(pOut, "; %s", Join(file.actions).c_str());
-    }
-    if (file.nBatchCommands > 0) {
-        std::fprintf(pOut, "; %d commands", file.nBatchCommands);
-    } else {
-        std::fprintf(pOut, "; %lld bytes, %lld blocks", file.nBytes, file.nBlocks);
-    }
-    std::fputc('\n', pOut);
-    if (file.nCode != RS_OK) {
-        std::fprintf(pOut, "    refused, code %d: %s\n", file.nCode, file.strMessage.c_str());
-    }
-    if (!file.strNote.empty()) {
-        std::fprintf(pOut, "    %s\n", file.strNote.c_str());
-    }
-    if (!file.bSent) {
-        return;
-    }
-    for (const PlannedStep& step : file.steps) {
-        std::string strWait;
-        if (step.time.nWaitSeconds > 0) {
-            strWait = (IsPolledWait(step.step) ? "wait up to " : "wait ") +
-                      std::to_string(step.time.nWaitSeconds) + " s";
-        }
-        std::fprintf(pOut, "    %-18s %-16s %12s\n", StepName(step.step), strWait.c_str(),
-                     Seconds(step.time.nExpectedMs).c_str());
-    }
-    std::fprintf(pOut, "    %-35s %12s\n", "file", Seconds(file.time.nExpectedMs).c_str());
-}
-
-void PrintReport(std::FILE* pOut, const LoaderSettings& settings, const PlanReport& report,
-                 bool bFromText) {
-    char szLine[kStatusLineSize] = {};
-    ::FormatStatusLine(settings.m_nConnectMode, report.identity, szLine, sizeof szLine);
-    const char* pszLine = szLine[0] == '\n' ? szLine + 1 : szLine;
-    std::fprintf(pOut, "Plan for %s (nothing is sent)\n", settings.m_strFileName.c_str());
-    std::fprintf(pOut, "Reader: %s%s\n", pszLine, bFromText ? " (from --identity)" : "");
-    if (report.bPackage && !report.strModelFolder.empty()) {
-        std::fprintf(pOut, "Package: model folder %s/, %s\n", report.strModelFolder.c_str(),
-                     report.bOrderFile ? "in the order of order.txt" : "in name order");
-    }
-    if (!report.strRadioChip.empty()) {
-        std::fprintf(pOut, "Radio chip: %s\n", report.strRadioChip.c_str());
-    }
-    if (report.nConnectMs > 0) {
-        std::fprintf(pOut, "    %-35s %12s\n", "connect", Seconds(report.nConnectMs).c_str());
-    }
-    int nIndex = 0;
-    for (const PlannedFile& file : report.files) {
-        PrintFile(pOut, file, ++nIndex);
-    }
-    std::fprintf(pOut, "Total: %s expected, at most %s\n",
-                 Seconds(report.total.nExpectedMs).c_str(),
-                 Seconds(report.total.nLongestMs).c_str());
-    if (report.nCode == RS_OK) {
-        std::fprintf(pOut, "The download would succeed (exit code 0).\n");
-    } else {
-        std::fprintf(pOut, "The download would end with code %d: %s\n", report.nCode,
-                     report.strMessage.c_str());
-    }
-}
 
 }  // namespace
 
@@ -142,7 +28,7 @@ bool ParseIdentityOption(const std::string& strText, ReaderInfo& info) {
 }
 
 int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& options,
-            std::FILE* pOut, std::FILE* pErr) {
+            COutputStream& out, COutputStream& err, const std::string& strDevice) {
     const bool bFromText = options.identityText.has_value();
     if (bFromText && !ParseIdentityOption(*options.identityText, settings.m_readerInfo)) {
         return ReportBadOptions("--identity: \"" + *options.identityText +
@@ -154,9 +40,16 @@ int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& opt
     PlanReport report;
     job.PlanDownload(report, readerTimes, !bFromText);
     settings.m_link.Close(true);
-    PrintReport(pOut, settings, report, bFromText);
-    if (report.nCode != RS_OK && pErr != pOut) {
-        std::fprintf(pErr, "%s\n", report.strMessage.c_str());
+
+    const PlanShown shown{settings.m_nConnectMode, settings.m_strFileName, settings.m_strFilePath,
+                          strDevice, bFromText};
+    if (options.bJson) {
+        out.Write(PlanJson(report, shown));
+    } else {
+        out.Write(PlanText(report, shown));
+    }
+    if (report.nCode != RS_OK && (options.bJson || !options.bQuiet)) {
+        err.Write(report.strMessage + "\n");
     }
     return report.nCode;
 }

@@ -8,15 +8,17 @@
 #include <string>
 
 #include "cli/LinuxOptions.h"
+#include "cli/OutputStream.h"
 #include "core/app/LoaderSettings.h"
 #include "core/app/PersistedSettings.h"
 #include "core/engine/CDownloadJob.h"
 #include "core/engine/ReaderPresence.h"
 
-// Prints what the job's download would do and returns the code the run would end with (a bad
-// --identity text: kUsageExitCode). With --identity no reader is contacted.
+// Shows what the job's download would do (lines, or one JSON object with --json) and returns
+// the code the run would end with (a bad --identity text: kUsageExitCode). With --identity no
+// reader is contacted. strDevice: the serial device path, empty for USB.
 int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& options,
-            std::FILE* pOut, std::FILE* pErr);
+            COutputStream& out, COutputStream& err, const std::string& strDevice);
 
 // The identity text as the reader gives it (30 characters) into a ReaderInfo; false when it
 // does not have 30 characters.

@@ -198,7 +198,7 @@ int RunDownload(int argc, char** argv, const LinuxOptions& options) {
     if (options.bPlan) {
         CSilentDownloadView silent;
         CDownloadJob planJob(settings, silent, DefaultTempFolder());
-        return RunPlan(planJob, settings, options, stdout, stderr);
+        return RunPlan(planJob, settings, options, out, err, SerialDevice(settings, store));
     }
 
     CEventView events(settings, settings.m_link.Clock());

@@ -40,7 +40,7 @@ struct PlanReport {
     bool bOrderFile = false;     // package: sent in the order of "order.txt"
     std::string strRadioChip;    // radio package: the chip's reply ("BC2"), or why none
     std::vector<PlannedFile> files;
-    int nConnectMs = 0;  // the opening and identity query, when the plan had a reader
+    int nConnectMs = 0;  // the run's opening and identity query (and the radio chip query)
     StepTime total;      // the opening and every file the run sends, pauses included
     // The code the run would end with (0: it succeeds) and its message.
     int nCode = RS_OK;

@@ -80,6 +80,8 @@ public:
     void Run(bool bConnect) {
         m_report = {};
         ReaderStatus status;
+        // The run's own opening counts also when the plan had no reader to open.
+        m_report.nConnectMs = ConnectMs(m_linkTimes);
         if (bConnect && !Connect(status)) {
             Finish(status);
             return;
@@ -101,7 +103,6 @@ private:
                                  BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex), false) &&
                        link.QueryReaderInfo(status, transfer::kWriteTimeoutMs,
                                             transfer::kShortReplyWaitMs, m_settings.m_readerInfo);
-        m_report.nConnectMs = ConnectMs(m_linkTimes);
         return m_bConnected;
     }
 

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """Real runs of pellorin --json against pellorin-sim: every line of stdout must be one object
 that the published schema accepts, the first a start and the last a done whose code is the
-exit code. Cases: success, refused firmware, a silent reader, a run cancelled by SIGINT."""
+exit code. Cases: success, refused firmware, a silent reader, a run cancelled by SIGINT. A plan
+(--plan) is one object of its own."""
 import json
 import os
 import pty
@@ -74,9 +75,25 @@ def check(name, proc, expected_code, out_lines=None):
     return events, err
 
 
+def check_plan(box):
+    path = box.file("old.dl", firmware("20150000050016"))
+    proc = subprocess.run([PELLORIN, "--json", "--plan", "--identity",
+                           "0310010500071234567890A05C0016", "-f", path, "-c", "usb"],
+                          env=box.env, capture_output=True, text=True, timeout=60)
+    lines = proc.stdout.splitlines()
+    assert len(lines) == 1, f"plan: {len(lines)} lines on stdout"
+    obj = json.loads(lines[0])
+    errors = sorted(VALIDATOR.iter_errors(obj), key=str)
+    assert not errors, f"plan: {lines[0]}\n{errors[0]}"
+    assert obj["event"] == "plan" and obj["code"] == 105 == proc.returncode, proc.returncode
+    assert obj["files"][0]["code"] == 105 and not obj["files"][0]["sent"]
+    print(f"plan: one object valid, exit {proc.returncode}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as root:
         box = Sandbox(root)
+        check_plan(box)
         sim = start_sim(box)
         try:
             events, _ = check("success", box.start(box.file("logo.img", bytes(30000))), 0)

@@ -247,7 +247,7 @@ TEST_F(PlanTest, AnIdentityTextPlansWithoutAReader) {
     PlanReport plan = Plan(false);
     EXPECT_EQ(plan.nCode, RS_BOOTLOADER_TOO_OLD);
     EXPECT_EQ(plan.strModelFolder, "vt3");
-    EXPECT_EQ(plan.nConnectMs, 0);
+    EXPECT_EQ(plan.nConnectMs, ConnectMs(LinkTimes{CONNECT_USB, 0}));  // the run's own opening
 
     // Without the .dl the radio chip is unknown: the longer file of the two counts (over
     // RS-232, where every block takes its pause).
