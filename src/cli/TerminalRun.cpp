@@ -67,6 +67,10 @@ std::string ShellUsage() {
         "--log-file FILE\t: Write the full log (as -vv) to FILE.\n"
         "-q, --quiet\t: Print only the final message.\n"
         "--terminal\t: Run in the terminal even with a display.\n"
+        "--plan\t\t: Show what the download would do; send nothing.\n"
+        "--identity TEXT\t: With --plan: no reader, plan for this 30-character identity.\n"
+        "--wait[=S]\t: Wait up to S seconds (60) for the reader to appear.\n"
+        "--fast-reconnect[=probe]: End reboot waits when the reader is back.\n"
         "--version\t: Print the version.\n";
     return strText;
 }
