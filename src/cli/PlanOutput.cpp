@@ -14,34 +14,6 @@ namespace {
 
 constexpr std::size_t kStatusLineSize = 200;
 
-const char* StepName(DownloadStep step) {
-    switch (step) {
-        case STEP_SEND:
-            return "send";
-        case STEP_BATCH_REBOOT:
-            return "batch reboot";
-        case STEP_EXPECT_REBOOT:
-            return "expect reboot";
-        case STEP_AWAIT_INSTALL:
-            return "await install";
-        case STEP_AWAIT_STORE:
-            return "await store";
-        case STEP_REBOOT_WAIT:
-            return "reboot wait";
-        case STEP_FIXED_REBOOT_WAIT:
-            return "fixed reboot wait";
-        case STEP_FIXED_INSTALL_WAIT:
-            return "fixed install wait";
-        case STEP_REFORMAT_WAIT:
-            return "reformat wait";
-        case STEP_RECONNECT:
-            return "reconnect";
-        case STEP_NONE:
-            break;
-    }
-    return "";
-}
-
 // Waits that end on the reader's reply are "up to" their length; the others last it (or, with
 // --fast-reconnect, end when the reader is back).
 bool IsPolledWait(DownloadStep step) {
@@ -75,7 +47,8 @@ std::string Line(const char* pszFormat, const std::string& strA, const std::stri
 }
 
 std::string FileText(const PlannedFile& file, int nIndex) {
-    std::string strText = std::to_string(nIndex) + ". " + file.strName + ": " + file.strKind;
+    std::string strText =
+        std::to_string(nIndex) + ". " + file.strName + ": " + FileKindName(file.strName);
     if (!file.actions.empty()) {
         strText += "; " + Join(file.actions);
     }
@@ -117,7 +90,7 @@ json NullIfEmpty(const std::string& strText) {
 json FileJson(const PlannedFile& file) {
     json object;
     object["name"] = file.strName;
-    object["kind"] = file.strKind;
+    object["kind"] = FileKindName(file.strName);
     object["actions"] = file.actions;
     object["bytes"] = file.nBytes;
     object["blocks"] = file.nBlocks;

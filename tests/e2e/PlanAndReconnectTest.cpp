@@ -47,7 +47,7 @@ TEST_F(PlanAndReconnectTest, APlanSendsOnlyTheOpeningAndTheIdentityQuery) {
         commands.push_back(strLine.substr(0, strLine.find(' ')));
     }
     EXPECT_EQ(commands, (std::vector<std::string>{"0x05", "P", "P", "P", "I", "I"}));
-    EXPECT_NE(run.strOut.find("app.adl: application firmware; install, reboot, factory defaults"),
+    EXPECT_NE(run.strOut.find("app.adl: firmware; install, reboot, factory defaults"),
               std::string::npos)
         << run.strOut;
     EXPECT_NE(run.strOut.find("The download would succeed (exit code 0)."), std::string::npos);

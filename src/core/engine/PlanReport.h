@@ -17,7 +17,6 @@ struct PlannedStep {
 
 struct PlannedFile {
     std::string strName;  // as the run names it (an order-file line inside a package)
-    std::string strKind;  // "application firmware", "plain file", ...
     // What follows the transfer: "install", "reboot", "reformat", "factory defaults".
     std::vector<std::string> actions;
     long long nBytes = 0;

@@ -18,28 +18,6 @@
 
 namespace {
 
-std::string KindOf(std::string_view strExtension) {
-    if (strExtension == ".adl" || strExtension == ".dl") {
-        return "application firmware";
-    }
-    if (strExtension == ".bdl" || strExtension == ".mdl") {
-        return "bootloader firmware";
-    }
-    if (strExtension == ".rdl") {
-        return "radio firmware";
-    }
-    if (strExtension == ".imf") {
-        return "rule set";
-    }
-    if (strExtension == ".kb") {
-        return "keyboard mapping";
-    }
-    if (strExtension == ".vtb") {
-        return "batch file";
-    }
-    return "plain file";
-}
-
 bool IsFirmware(std::string_view strExtension) {
     return strExtension == ".adl" || strExtension == ".dl" || strExtension == ".bdl" ||
            strExtension == ".mdl";
@@ -134,7 +112,6 @@ private:
         PlannedFile file;
         file.strName = strName;
         const std::string_view strExtension = FileExtension(strName);
-        file.strKind = KindOf(strExtension);
 
         struct stat info {};
         const bool bReadable = ::stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);

@@ -4,6 +4,7 @@
 // that a real run then does what the plan said, in the time it said.
 #include <gtest/gtest.h>
 
+#include "core/engine/FileKinds.h"
 #include "core/engine/PlanReport.h"
 #include "core/link/IdentityText.h"
 #include "integration/engine/EngineFixture.h"
@@ -46,7 +47,7 @@ protected:
     static std::vector<long long> SentSizes(const PlanReport& report) {
         std::vector<long long> sizes;
         for (const PlannedFile& file : report.files) {
-            if (file.bSent && file.strKind != "batch file") {
+            if (file.bSent && FileExtension(file.strName) != ".vtb") {
                 sizes.push_back(file.nBytes);
             }
         }
