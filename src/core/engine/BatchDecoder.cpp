@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/BatchDecoder.h"
 
+#include <unistd.h>
+
 #include <cstring>
+
+#include "core/engine/RegularFile.h"
 
 namespace {
 
@@ -65,8 +69,13 @@ bool IsBatchSendLetter(std::uint8_t cLetter) {
 
 bool SummarizeBatchFile(const char* pszPath, BatchSummary& summary) {
     summary = {};
-    std::FILE* pFile = std::fopen(pszPath, "rb");
+    // Only a regular file, as the batch is run: a pipe or a device would never end.
+    const int fd = OpenRegularFile(pszPath);
+    std::FILE* pFile = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (pFile == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         return false;
     }
     char szLine[kBatchLineBufferSize];

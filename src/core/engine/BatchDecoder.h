@@ -34,5 +34,5 @@ struct BatchSummary {
     int nUnsupportedLetter = -1;  // the letter that stops it, else -1
     int nLines = 0;
 };
-// False when the file cannot be opened.
+// False when the file cannot be opened or is no regular file.
 bool SummarizeBatchFile(const char* pszPath, BatchSummary& summary);

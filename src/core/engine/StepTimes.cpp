@@ -19,8 +19,8 @@ constexpr int kHandshakeParameters = handshake::kParameterCommands;
 // the line's total limit: 1 ms per byte of the 255-byte block and 1 ms.
 constexpr int kSerialIntervalMs = 1;
 constexpr int kSerialEmptyReadMs = 255 + 1;
-// A data block in packet form: 240 bytes and the 9 bytes of the frame, 10 bits a byte.
-constexpr int kBlockWireBytes = transfer::kBlockSize + 9;
+// A data block in packet form carries the 9 bytes of the frame besides its data.
+constexpr int kFrameBytes = 9;
 
 bool IsSerialLine(int nMode) {
     return nMode == CONNECT_SERIAL || nMode == CONNECT_VCOM;
@@ -35,13 +35,24 @@ int EmptyReadMs(const LinkTimes& link, int nWaitMs) {
     return IsSerialLine(link.nMode) ? kSerialEmptyReadMs : nWaitMs;
 }
 
-int BlockMs(const LinkTimes& link) {
+// The data blocks of a file on the link: over RS-232 each block leaves the line at its rate
+// (10 bits a byte) before the pause after it starts; elsewhere they go back to back.
+int BlocksMs(const LinkTimes& link, long long nBytes) {
     if (link.nMode != CONNECT_SERIAL) {
         return 0;
     }
-    const int nWireMs =
-        link.nBitsPerSecond > 0 ? kBlockWireBytes * 10 * 1000 / link.nBitsPerSecond : 0;
-    return std::max(transfer::kSerialBlockPauseMs, nWireMs);
+    auto blockUs = [&link](long long nData) {
+        const long long nWireBytes = nData + kFrameBytes;
+        const long long nWireUs =
+            link.nBitsPerSecond > 0
+                ? (nWireBytes * 10 * 1000000 + link.nBitsPerSecond - 1) / link.nBitsPerSecond
+                : 0;
+        return nWireUs + transfer::kSerialBlockPauseMs * 1000LL;
+    };
+    const long long nFull = nBytes / transfer::kBlockSize;
+    const long long nLast = nBytes % transfer::kBlockSize;
+    const long long nUs = nFull * blockUs(transfer::kBlockSize) + (nLast > 0 ? blockUs(nLast) : 0);
+    return static_cast<int>(nUs / 1000);
 }
 
 // A wait that the reader's return may end early: until the watch sees it back, and never
@@ -134,7 +145,7 @@ StepTime ExpectedStepTime(DownloadStep step, const FileTimes& file, const LinkTi
                                              ReceiveMs(link, transfer::kBatchReplyWaitMs, true)));
             } else {
                 fixed(ReceiveMs(link, transfer::kBeginReplyWaitMs, true) +
-                      static_cast<int>(BlockCount(file.nBytes)) * BlockMs(link));
+                      BlocksMs(link, file.nBytes));
             }
             break;
         case STEP_BATCH_REBOOT:

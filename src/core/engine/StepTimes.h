@@ -11,7 +11,7 @@
 // How an exchange costs time on the link.
 struct LinkTimes {
     int nMode = 0;           // connection mode (1 USB, 2 RS-232, 3 virtual COM)
-    int nBitsPerSecond = 0;  // RS-232: the line's rate; a block takes at least its wire time
+    int nBitsPerSecond = 0;  // RS-232: the line's rate; each block waits out its wire time
 };
 
 // A boot time nobody knows: a wait that could end when the reader is back counts in full.
