@@ -9,7 +9,8 @@ preset="${1:-default}"
 packages=(cmake ninja-build pkg-config g++ clang qt6-base-dev qt6-svg-dev libhidapi-dev libzip-dev libudev-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk
           librsvg2-bin dpkg-dev man-db desktop-file-utils appstream lintian
-          nlohmann-json3-dev python3-jsonschema bash-completion tmux)
+          nlohmann-json3-dev python3-jsonschema bash-completion tmux
+          linux-image-amd64 qemu-system-x86 busybox-static cpio udev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// pellorin-sim: one simulated reader on a pseudo-terminal, in real time.
+// pellorin-sim: one simulated reader on a pseudo-terminal or a USB gadget, in real time.
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -11,14 +11,48 @@
 #include "core/base/Catalogue.h"
 #include "core/base/Clock.h"
 #include "sim/lib/SimFileStore.h"
+#include "sim/lib/SimGadgetServer.h"
 #include "sim/lib/SimLog.h"
 #include "sim/lib/SimOptions.h"
 #include "sim/lib/SimPtyServer.h"
 #include "sim/lib/SimReader.h"
 
 namespace {
+
 constexpr int kUsageError = 64;
+
+int Fail(const std::string& strError) {
+    std::fprintf(stderr, "pellorin-sim: %s\n", strError.c_str());
+    return 1;
 }
+
+void WaitForStop(const sigset_t& stopSignals) {
+    int nSignal = 0;
+    sigwait(&stopSignals, &nSignal);
+}
+
+int ServeGadget(CSimReader& reader, const SimProgramOptions& options, std::mutex& logMutex,
+                const sigset_t& stopSignals) {
+    CSimGadgetServer server(reader, options.gadget);
+    server.SetEventListener([&](const std::string& strEvent) {
+        std::lock_guard lock(logMutex);
+        if (!options.bQuiet) {
+            std::fprintf(stderr, "gadget %s\n", strEvent.c_str());
+        }
+    });
+    std::string strError;
+    if (!server.Open(&strError)) {
+        return Fail(strError);
+    }
+    std::printf("%s %s\n", options.gadget.strHidPath.c_str(), options.gadget.strTtyPath.c_str());
+    std::fflush(stdout);
+    server.Start();
+    WaitForStop(stopSignals);
+    server.Stop();
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -61,6 +95,7 @@ int main(int argc, char** argv) {
         pStore = std::make_unique<CSimFileStore>(options.strRecordDir);
         reader.SetFileSink(pStore.get());
     }
+    reader.SetFaults(options.faults);
     std::mutex logMutex;
     reader.SetCommandListener([&](const SimCommandRecord& command, const SimFileRecord* pFile) {
         std::lock_guard lock(logMutex);
@@ -75,21 +110,19 @@ int main(int argc, char** argv) {
         }
     });
 
-    CSimPtyServer server(reader);
-    if (!server.Open(&strError)) {
-        std::fprintf(stderr, "pellorin-sim: %s\n", strError.c_str());
-        return 1;
+    if (!options.gadget.strGadgetDir.empty()) {
+        return ServeGadget(reader, options, logMutex, stopSignals);
     }
-    if (!options.strLink.empty() && !server.MakeLink(options.strLink, &strError)) {
-        std::fprintf(stderr, "pellorin-sim: %s\n", strError.c_str());
-        return 1;
+
+    CSimPtyServer server(reader);
+    if (!server.Open(&strError) ||
+        (!options.strLink.empty() && !server.MakeLink(options.strLink, &strError))) {
+        return Fail(strError);
     }
     std::printf("%s\n", server.SlavePath().c_str());
     std::fflush(stdout);
     server.Start();
-
-    int nSignal = 0;
-    sigwait(&stopSignals, &nSignal);
+    WaitForStop(stopSignals);
     server.Stop();
     return 0;
 }

@@ -83,6 +83,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
     const std::map<std::string, std::function<bool(const std::string&)>> withValue = {
         {"--link", text(options.strLink)},
         {"--record", text(options.strRecordDir)},
+        {"--gadget", text(options.gadget.strGadgetDir)},
+        {"--gadget-hid", text(options.gadget.strHidPath)},
+        {"--gadget-tty", text(options.gadget.strTtyPath)},
+        {"--unplug-after-blocks", number(options.faults.m_nUnplugAfterBlocks, 1'000'000)},
         {"--reply", [&](const std::string& v) { return ParseForm(v, config.m_replyForm); }},
         {"--app-version", number(identity.m_nAppVersion, 9999)},
         {"--boot-version", number(identity.m_nBootVersion, 9999)},
@@ -200,6 +204,14 @@ standard error. Stops on SIGINT or SIGTERM.
   --refuse-with TYPE        answer refused letters with this reply type instead of nothing
   --source-id HEX           packet source identifier (default random)
   --record DIR              write every file received into DIR
+  --gadget DIR              serve the bound USB gadget whose configfs folder is DIR instead
+                            of a terminal: HID reports on its HID function node, the byte
+                            stream on its serial function node; a reboot unbinds the gadget
+                            from its controller and binds it again. The first line of standard
+                            output then names both nodes
+  --gadget-hid PATH         the gadget's HID function node (default /dev/hidg0)
+  --gadget-tty PATH         the gadget's serial function node (default /dev/ttyGS0)
+  --unplug-after-blocks N   pull the plug for good after N data blocks of a transfer
   --quiet                   do not log commands
   -h, --help                show this text
 )";

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "sim/lib/SimGadgetServer.h"
 #include "sim/lib/SimReaderConfig.h"
 
 struct SimProgramOptions {
     SimReaderConfig config;
     std::string strLink;       // symbolic link to the slave, or empty
     std::string strRecordDir;  // folder for received files, or empty
+    SimGadgetPaths gadget;     // serves a USB gadget instead of a terminal when its folder is set
+    SimFaults faults;
     bool bQuiet = false;
     bool bHelp = false;
 };

@@ -12,20 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/lib/SimErrorText.h"
+
 namespace {
 
 constexpr int kThreadWaitMs = 1;
 constexpr std::size_t kReadBlock = 4096;
-
-std::string ErrnoText(const char* pWhat) {
-    return std::string(pWhat) + ": " + std::strerror(errno);
-}
-
-void SetError(std::string* pError, std::string strText) {
-    if (pError != nullptr) {
-        *pError = std::move(strText);
-    }
-}
 
 void SleepRealMs(int nMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
@@ -45,44 +37,68 @@ bool CSimPtyServer::Open(std::string* pError) {
     }
     const int nMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (nMaster < 0) {
-        SetError(pError, ErrnoText("posix_openpt"));
+        SimSetError(pError, SimErrnoText("posix_openpt"));
         return false;
     }
     char szName[128];
     if (grantpt(nMaster) != 0 || unlockpt(nMaster) != 0 ||
         ptsname_r(nMaster, szName, sizeof szName) != 0) {
-        SetError(pError, ErrnoText("pseudo-terminal set-up"));
+        SimSetError(pError, SimErrnoText("pseudo-terminal set-up"));
         close(nMaster);
         return false;
     }
     // Raw mode for the slave, set through the master before the host opens it: no echo, no
     // line editing, no output processing.
+    return Adopt(nMaster, szName, pError);
+}
+
+bool CSimPtyServer::OpenDevice(const std::string& strPath, std::string* pError) {
+    if (m_nMaster >= 0) {
+        return true;
+    }
+    const int nFd = open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (nFd < 0) {
+        SimSetError(pError, SimErrnoText(strPath.c_str()));
+        return false;
+    }
+    if (!Adopt(nFd, strPath, pError)) {
+        return false;
+    }
+    // Bytes queued before a hang-up belong to the previous connection.
+    tcflush(nFd, TCIOFLUSH);
+    return true;
+}
+
+bool CSimPtyServer::Adopt(int nFd, std::string strPath, std::string* pError) {
     termios settings{};
-    if (tcgetattr(nMaster, &settings) != 0) {
-        SetError(pError, ErrnoText("tcgetattr"));
-        close(nMaster);
+    if (tcgetattr(nFd, &settings) != 0) {
+        SimSetError(pError, SimErrnoText("tcgetattr"));
+        close(nFd);
         return false;
     }
     cfmakeraw(&settings);
-    if (tcsetattr(nMaster, TCSANOW, &settings) != 0) {
-        SetError(pError, ErrnoText("tcsetattr"));
-        close(nMaster);
+    if (tcsetattr(nFd, TCSANOW, &settings) != 0) {
+        SimSetError(pError, SimErrnoText("tcsetattr"));
+        close(nFd);
         return false;
     }
-    m_nMaster = nMaster;
-    m_strSlavePath = szName;
+    m_nMaster = nFd;
+    m_strSlavePath = std::move(strPath);
     m_bHungUp = false;
+    m_bSlaveClosed = false;
+    m_held.reset();
+    m_nLastWriteMs = -1;
     return true;
 }
 
 bool CSimPtyServer::MakeLink(const std::string& strLinkPath, std::string* pError) {
     if (m_strSlavePath.empty()) {
-        SetError(pError, "no pseudo-terminal open");
+        SimSetError(pError, "no pseudo-terminal open");
         return false;
     }
     struct stat existing {};
     if (lstat(strLinkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
-        SetError(pError, strLinkPath + " exists and is not a symbolic link");
+        SimSetError(pError, strLinkPath + " exists and is not a symbolic link");
         return false;
     }
     m_strLinkPath = strLinkPath;
@@ -98,11 +114,11 @@ bool CSimPtyServer::PointLink(std::string* pError) {
     const std::string strTemp = m_strLinkPath + ".tmp" + std::to_string(getpid());
     unlink(strTemp.c_str());
     if (symlink(m_strSlavePath.c_str(), strTemp.c_str()) != 0) {
-        SetError(pError, ErrnoText("symlink"));
+        SimSetError(pError, SimErrnoText("symlink"));
         return false;
     }
     if (rename(strTemp.c_str(), m_strLinkPath.c_str()) != 0) {
-        SetError(pError, ErrnoText("rename"));
+        SimSetError(pError, SimErrnoText("rename"));
         unlink(strTemp.c_str());
         return false;
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Serves a simulated reader on a pseudo-terminal: the host opens the slave like a serial port.
+// Serves a simulated reader on a pseudo-terminal (the host opens the slave like a serial port)
+// or on the reader's end of a real serial device, such as a USB gadget's tty.
 // A background thread reads the host's bytes from the master and writes replies when they are
 // due on the reader's clock (with a virtual clock it looks at the clock about every real
 // millisecond). Pieces that need a read of their own wait until the clock has moved on. While
@@ -26,6 +27,9 @@ public:
 
     // Creates the pseudo-terminal pair in raw mode. False with a reason when it cannot.
     bool Open(std::string* pError = nullptr);
+    // Serves on this serial device instead, in raw mode, with whatever it still held dropped.
+    // Stop closes it; opening it again after a hang-up serves it anew.
+    bool OpenDevice(const std::string& strPath, std::string* pError = nullptr);
     // The path the host opens, e.g. /dev/pts/3; empty before Open.
     const std::string& SlavePath() const { return m_strSlavePath; }
     // Points a symbolic link at the slave (replacing an existing link atomically); it is
@@ -53,6 +57,7 @@ private:
     void FollowPresence();
     bool PointLink(std::string* pError);
     void RemoveOwnLink();
+    bool Adopt(int nFd, std::string strPath, std::string* pError);
 
     CSimReader& m_reader;
     int m_nMaster = -1;

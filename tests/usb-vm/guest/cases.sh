@@ -1,0 +1,205 @@
+# SPDX-License-Identifier: MIT
+# The cases: pellorin on the guest's host side, pellorin-sim serving the gadget g1. Each case
+# runs in a folder of its own, says why when it fails, and leaves the reader bound and idle.
+# Sourced by /init after gadgets.sh.
+
+DATA=/usbvm/data
+HINT_USB="Permission denied: install the udev rule 70-pellorin.rules (the package does this), then unplug the reader and plug it in again."
+
+uptime_s() { cut -d' ' -f1 /proc/uptime; }
+since() { awk -v a="$1" -v b="$(uptime_s)" 'BEGIN { printf "%.1f", b - a }'; }
+
+# start_sim OPTIONS...: the simulated reader on g1, recording what it receives.
+start_sim() {
+    /usr/bin/pellorin-sim --gadget "$GADGETS/g1" --gadget-hid "$(gadget_hid_node g1)" \
+        --gadget-tty "$(gadget_tty_node g1)" --record "$DIR/rec" "$@" \
+        >"$DIR/sim.out" 2>"$DIR/sim.err" &
+    SIM_PID=$!
+    wait_until 50 test -s "$DIR/sim.out" && return 0
+    WHY="the simulated reader did not start"
+    return 1
+}
+
+stop_sim() {
+    [ -n "$SIM_PID" ] || return 0
+    kill "$SIM_PID" 2>/dev/null
+    wait "$SIM_PID"
+    SIM_PID=
+}
+
+# run_pellorin SECONDS OPTIONS...: one terminal run with its own settings and cache; sets CODE.
+run_pellorin() {
+    limit=$1
+    shift
+    env HOME="$DIR" XDG_CONFIG_HOME="$DIR/config" XDG_CACHE_HOME="$DIR/cache" \
+        timeout "$limit" /usr/bin/pellorin "$@" >"$DIR/out" 2>"$DIR/err"
+    CODE=$?
+}
+
+expect_code() {
+    [ "$CODE" = "$1" ] && return 0
+    WHY="exit code $CODE, expected $1"
+    return 1
+}
+
+# same_file SENT RECEIVED: the reader holds exactly the bytes sent.
+same_file() {
+    cmp -s "$1" "$2" && return 0
+    WHY="$(basename "$2") as received differs from $1"
+    return 1
+}
+
+logged() {
+    grep -q "$1" "$DIR/sim.err" && return 0
+    WHY="the simulated reader did not log: $1"
+    return 1
+}
+
+# The reader back on its controller and its host nodes present, whatever a case left.
+restore_reader() {
+    [ -n "$(gadget_udc g1)" ] || bind_gadget g1 dummy_udc.0
+    wait_until 100 host_hidraw "$SERIAL" && wait_until 100 host_tty "$SERIAL"
+    udevadm settle -t 10
+}
+
+show_logs() {
+    for f in out err sim.err; do
+        [ -s "$DIR/$f" ] || continue
+        echo "  --- $f"
+        tail -n 40 "$DIR/$f" | sed 's/^/  | /'
+    done
+}
+
+run_case() {
+    name=$1
+    shift
+    DIR=/tmp/case-$name
+    mkdir -p "$DIR/rec" "$DIR/config" "$DIR/cache"
+    WHY=
+    t0=$(uptime_s)
+    if "$@"; then
+        PASS=$((PASS + 1))
+        echo "PASS $name ($(since "$t0") s)"
+    else
+        FAIL=$((FAIL + 1))
+        echo "FAIL $name: ${WHY:-failed} ($(since "$t0") s)"
+        show_logs
+    fi
+    stop_sim
+    restore_reader
+}
+
+# The rule tags the reader's hidraw node for the session user and keeps ModemManager off its
+# tty; a device with another product ID gets neither.
+case_udev_rule() {
+    udevadm trigger --subsystem-match=hidraw --subsystem-match=tty
+    udevadm settle -t 20
+    props=$(udevadm info -q property "$(host_hidraw "$SERIAL")")
+    echo "$props" | grep -q '^TAGS=.*:uaccess:' || { WHY="no uaccess tag on the hidraw node"; return 1; }
+    props=$(udevadm info -q property "$(host_tty "$SERIAL")")
+    echo "$props" | grep -qx 'ID_MM_DEVICE_IGNORE=1' || { WHY="no ID_MM_DEVICE_IGNORE=1 on the tty"; return 1; }
+
+    make_gadget g2 "$READER_VID" "$OTHER_PID" PLRVM0099 && bind_gadget g2 dummy_udc.1 &&
+        wait_until 100 host_hidraw PLRVM0099 && wait_until 100 host_tty PLRVM0099 ||
+        { WHY="the device with another product ID did not appear"; remove_gadget g2; return 1; }
+    udevadm settle -t 20
+    other_hid=$(udevadm info -q property "$(host_hidraw PLRVM0099)")
+    other_tty=$(udevadm info -q property "$(host_tty PLRVM0099)")
+    remove_gadget g2
+    echo "$other_hid" | grep -q '^TAGS=.*:uaccess:' && { WHY="uaccess on another product"; return 1; }
+    echo "$other_tty" | grep -q '^ID_MM_DEVICE_IGNORE=' && { WHY="ID_MM_DEVICE_IGNORE on another product"; return 1; }
+    return 0
+}
+
+case_usb_plain() {
+    start_sim || return 1
+    run_pellorin 120 -f "$DATA/pattern.img" -c usb
+    expect_code 0 && same_file "$DATA/pattern.img" "$DIR/rec/pattern.img"
+}
+
+case_usb_zip() {
+    start_sim || return 1
+    run_pellorin 120 -f "$DATA/sample.zip" -c usb
+    expect_code 0 || return 1
+    mkdir "$DIR/zip" && unzip -q "$DATA/sample.zip" -d "$DIR/zip"
+    for member in logo.img hello.js; do
+        same_file "$DIR/zip/$member" "$DIR/rec/$member" || return 1
+    done
+}
+
+case_vcom_plain() {
+    [ "$(host_tty "$SERIAL")" = /dev/ttyACM0 ] || { WHY="the reader's tty is not ttyACM0"; return 1; }
+    start_sim || return 1
+    run_pellorin 120 -f "$DATA/pattern.img" -c vcom -p 1
+    expect_code 0 && same_file "$DATA/pattern.img" "$DIR/rec/pattern.img"
+}
+
+# An unprivileged user meets a node only root may open: the open-failure code and one hint line.
+case_usb_permission() {
+    node=$(host_hidraw "$SERIAL")
+    chown root:root "$node" && chmod 0600 "$node"
+    chown -R 1000:1000 "$DIR"
+    start_sim || return 1
+    run_pellorin_as_user 30 -f "$DATA/pattern.img" -c usb
+    expect_code 2 || return 1
+    [ "$(grep -c 'Permission denied' "$DIR/err")" = 1 ] && grep -qxF "$HINT_USB" "$DIR/err" ||
+        { WHY="no one-line permission hint"; return 1; }
+    [ -z "$(ls "$DIR/rec")" ] || { WHY="the reader received a file"; return 1; }
+}
+
+# run_pellorin_as_user SECONDS OPTIONS...: as run_pellorin, as the user "reader" (options
+# without spaces).
+run_pellorin_as_user() {
+    limit=$1
+    shift
+    su -s /bin/sh -c "exec env HOME=$DIR XDG_CONFIG_HOME=$DIR/config XDG_CACHE_HOME=$DIR/cache \
+        timeout $limit /usr/bin/pellorin $*" reader >"$DIR/out" 2>"$DIR/err"
+    CODE=$?
+}
+
+# Firmware whose install ends in a reboot: the gadget leaves the bus and comes back, the run
+# reconnects and finishes.
+firmware_case() {
+    start_sim --reboot-silence 3000 || return 1
+    run_pellorin 150 -f "$DATA/app.adl" "$@"
+    expect_code 0 && same_file "$DATA/app.adl" "$DIR/rec/end-3.bin" &&
+        logged "gadget unbound" && logged "gadget bound"
+}
+case_usb_firmware() { firmware_case -c usb; }
+case_vcom_firmware() { firmware_case -c vcom -p 1; }
+
+# The reader leaves for good mid-transfer: the transport's code in bounded time, no process
+# left, nothing stored, and no descriptor held on the old node (it comes back under its name).
+# The file is larger than what the kernel buffers between the two ends of a serial line, so the
+# run is still writing when the reader goes.
+unplug_case() {
+    before=$(host_hidraw "$SERIAL")
+    start_sim --unplug-after-blocks 3 || return 1
+    run_pellorin 60 -f "$DATA/big.img" "$@"
+    expect_code 4 || return 1
+    pidof pellorin >/dev/null && { WHY="a pellorin process is left"; return 1; }
+    [ -z "$(ls "$DIR/rec")" ] || { WHY="the reader stored a file"; return 1; }
+    logged "gadget unbound" || return 1
+    stop_sim
+    bind_gadget g1 dummy_udc.0
+    wait_until 100 host_hidraw "$SERIAL" || { WHY="the reader did not come back"; return 1; }
+    [ "$(host_hidraw "$SERIAL")" = "$before" ] || { WHY="came back as $(host_hidraw "$SERIAL"), not $before"; return 1; }
+}
+case_usb_unplug() { unplug_case -c usb; }
+case_vcom_unplug() { unplug_case -c vcom -p 1; }
+
+# Every case, or those that the kernel command line names (usbvm.cases=a,b).
+run_cases() {
+    only=$(sed -n 's/.*usbvm\.cases=\([^ ]*\).*/,\1,/p' /proc/cmdline)
+    for c in $CASES; do
+        name=${c%%:*}
+        [ -z "$only" ] || case $only in *,$name,*) ;; *) continue ;; esac
+        run_case "$name" "${c#*:}"
+    done
+}
+
+CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
+vcom-plain:case_vcom_plain usb-permission:case_usb_permission
+usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
+usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug"
+
