@@ -171,9 +171,9 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
 
 std::string SimUsage() {
     return R"(Usage: pellorin-sim [options]
-Serves one simulated barcode reader on a pseudo-terminal in real time. The first line of
-standard output is the path of the terminal to open; each command received is logged on
-standard error. Stops on SIGINT or SIGTERM.
+Serves one simulated barcode reader on a pseudo-terminal (or a USB gadget: --gadget) in real
+time. The first line of standard output is the path of the terminal to open; each command
+received is logged on standard error. Stops on SIGINT or SIGTERM.
 
   --link PATH               make PATH a symbolic link to the terminal (removed on exit
                             and while the reader reboots)

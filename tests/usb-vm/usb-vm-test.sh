@@ -186,7 +186,7 @@ while IFS= read -r line; do
         *"usbvm: up "*)
             up=$(seconds "$start" "$(now)")
             echo "usb-vm: guest up after $up s ($accel)" ;;
-        PASS\ * | FAIL\ * | "  "* | usbvm:*) printf '%s\n' "$line" ;;
+        PASS\ * | FAIL\ * | "  "* | *"usbvm: "*) printf '%s\n' "$line" ;;
         *" passed, "*" failed")
             summary=$line
             printf '%s\n' "$line" ;;

@@ -16,20 +16,40 @@ namespace {
 TEST(SimOptions, SetsTheReaderFromTheCommandLine) {
     SimProgramOptions options;
     std::string strError;
-    ASSERT_TRUE(ParseSimOptions({"--reply",    "2",
-                                 "--no-probe", "--app-version",
-                                 "3276",       "--serial",
-                                 "9876543210", "--mode",
-                                 "B",          "--family",
-                                 "D",          "--install-delay",
-                                 "never",      "--reboot-silence",
-                                 "1500",       "--radio-chip",
-                                 "BC4",        "--refuse",
-                                 "QN",         "--refuse-with",
-                                 "x",          "--link",
-                                 "/tmp/r",     "--after-reboot-identity",
-                                 "0320",       "--source-id",
-                                 "1a2B",       "--quiet"},
+    ASSERT_TRUE(ParseSimOptions({"--reply",
+                                 "2",
+                                 "--no-probe",
+                                 "--app-version",
+                                 "3276",
+                                 "--serial",
+                                 "9876543210",
+                                 "--mode",
+                                 "B",
+                                 "--family",
+                                 "D",
+                                 "--install-delay",
+                                 "never",
+                                 "--reboot-silence",
+                                 "1500",
+                                 "--radio-chip",
+                                 "BC4",
+                                 "--refuse",
+                                 "QN",
+                                 "--refuse-with",
+                                 "x",
+                                 "--link",
+                                 "/tmp/r",
+                                 "--after-reboot-identity",
+                                 "0320",
+                                 "--source-id",
+                                 "1a2B",
+                                 "--quiet",
+                                 "--gadget",
+                                 "/cfg/g2",
+                                 "--gadget-tty",
+                                 "/dev/ttyGS1",
+                                 "--unplug-after-blocks",
+                                 "3"},
                                 options, strError))
         << strError;
     const SimReaderConfig& config = options.config;
@@ -50,6 +70,10 @@ TEST(SimOptions, SetsTheReaderFromTheCommandLine) {
     EXPECT_EQ(config.m_identityAfterReboot.Text(), "0320");
     EXPECT_EQ(config.m_nSourceId, 0x1A2Bu);
     EXPECT_TRUE(options.bQuiet);
+    EXPECT_EQ(options.gadget.strGadgetDir, "/cfg/g2");
+    EXPECT_EQ(options.gadget.strHidPath, "/dev/hidg0");
+    EXPECT_EQ(options.gadget.strTtyPath, "/dev/ttyGS1");
+    EXPECT_EQ(options.faults.m_nUnplugAfterBlocks, 3);
 }
 
 TEST(SimOptions, RefusesBadArguments) {
@@ -64,6 +88,7 @@ TEST(SimOptions, RefusesBadArguments) {
         {"--mode", "AB"},
         {"--store-delay", "soon"},
         {"--source-id", "xyz"},
+        {"--unplug-after-blocks", "-1"},
     };
     for (const std::vector<std::string>& args : cases) {
         SimProgramOptions options;
