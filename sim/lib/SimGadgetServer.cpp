@@ -52,7 +52,7 @@ bool CSimGadgetServer::Open(std::string* pError) {
         SimSetError(pError, m_paths.strGadgetDir + " is not bound to a USB device controller");
         return false;
     }
-    if (!OpenHid(pError) || !m_serial.OpenDevice(m_paths.strTtyPath, pError)) {
+    if (!OpenHid(pError) || !OpenSerial(pError)) {
         CloseHid();
         return false;
     }
@@ -67,7 +67,9 @@ bool CSimGadgetServer::Start() {
         return false;
     }
     m_bStop = false;
-    m_serial.Start();
+    if (HasSerial()) {
+        m_serial.Start();
+    }
     m_thread = std::thread([this] { Run(); });
     return true;
 }
@@ -145,7 +147,7 @@ void CSimGadgetServer::FollowPlug() {
         m_bBound = true;
         Tell(WriteUdc(m_strUdc) ? "bound to " + m_strUdc : "bind failed");
         std::string strError;
-        if (!m_serial.OpenDevice(m_paths.strTtyPath, &strError) || !m_serial.Start()) {
+        if (!OpenSerial(&strError) || (HasSerial() && !m_serial.Start())) {
             Tell(strError);
         }
     }
@@ -165,6 +167,10 @@ bool CSimGadgetServer::WriteUdc(const std::string& strValue) {
     const bool bOk =
         write(nFd, strLine.data(), strLine.size()) == static_cast<ssize_t>(strLine.size());
     return close(nFd) == 0 && bOk;
+}
+
+bool CSimGadgetServer::OpenSerial(std::string* pError) {
+    return !HasSerial() || m_serial.OpenDevice(m_paths.strTtyPath, pError);
 }
 
 bool CSimGadgetServer::OpenHid(std::string* pError) {

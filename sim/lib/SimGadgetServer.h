@@ -26,7 +26,7 @@
 struct SimGadgetPaths {
     std::string strGadgetDir;  // configfs folder, e.g. /sys/kernel/config/usb_gadget/g1
     std::string strHidPath = "/dev/hidg0";
-    std::string strTtyPath = "/dev/ttyGS0";
+    std::string strTtyPath = "/dev/ttyGS0";  // empty: a gadget without a serial function
 };
 
 class CSimGadgetServer {
@@ -56,6 +56,8 @@ private:
     void ServeHid(int nWaitMs);
     void FollowPlug();
     bool WriteUdc(const std::string& strValue);
+    bool HasSerial() const { return !m_paths.strTtyPath.empty(); }
+    bool OpenSerial(std::string* pError);
     bool OpenHid(std::string* pError);
     void CloseHid();
     void Tell(const std::string& strEvent);

@@ -210,7 +210,8 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
                             from its controller and binds it again. The first line of standard
                             output then names both nodes
   --gadget-hid PATH         the gadget's HID function node (default /dev/hidg0)
-  --gadget-tty PATH         the gadget's serial function node (default /dev/ttyGS0)
+  --gadget-tty PATH         the gadget's serial function node (default /dev/ttyGS0; an
+                            empty PATH for a gadget without one)
   --unplug-after-blocks N   pull the plug for good after N data blocks of a transfer
   --quiet                   do not log commands
   -h, --help                show this text

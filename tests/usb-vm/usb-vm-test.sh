@@ -121,10 +121,9 @@ build_image() {
     # Vendor-defined usage page, 64-byte input and output reports, no report ID.
     printf '\x06\x00\xff\x09\x01\xa1\x01\x09\x02\x15\x00\x26\xff\x00\x75\x08\x95\x40\x81\x02'`
           `'\x09\x03\x15\x00\x26\xff\x00\x75\x08\x95\x40\x91\x02\xc0' > "$root/usbvm/hid-report.bin"
-    local other
-    other=$(printf '0x%04x' $(( (product + 1) & 0xffff )))
-    printf 'READER_VID=%s\nREADER_PID=%s\nOTHER_PID=%s\n' "$vendor" "$product" "$other" \
-        > "$root/usbvm/config"
+    # Two more product IDs: one the rule must leave alone, one for a second reader.
+    printf 'READER_VID=%s\nREADER_PID=%s\nOTHER_PID=0x%04x\nWATCH_PID=%d\n' "$vendor" "$product" \
+        $(( (product + 1) & 0xffff )) $(( (product + 2) & 0xffff )) > "$root/usbvm/config"
     install -m 755 "$here/guest/init" "$root/init"
     cp "$here/guest/gadgets.sh" "$here/guest/cases.sh" "$root/usbvm/"
 
@@ -135,6 +134,10 @@ build_image() {
     "$sample_tool" "$data/sample.zip" --no-firmware || return 1
     "$sample_tool" "$work/sample-firmware.zip" || return 1
     "$busybox" unzip -p "$work/sample-firmware.zip" app.adl > "$data/app.adl" || return 1
+    # Firmware of a model whose plan waits with fixed times: its header at byte 20 says version
+    # 3000, bootloader 100, OEM 5, file system 16.
+    { head -c 20 "$data/big.img"; printf '30000100050016'; tail -c +35 "$data/big.img" | head -c 4062; } \
+        > "$data/M771040a.dl"
     chmod -R a+rX "$root/usbvm"
 
     (cd "$root" && find . -print0 | sort -z | cpio --null -o -H newc --quiet) > "$work/initrd.tmp" &&

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-# The cases: pellorin on the guest's host side, pellorin-sim serving the gadget g1. Each case
-# runs in a folder of its own, says why when it fails, and leaves the reader bound and idle.
-# Sourced by /init after gadgets.sh.
+# The cases: pellorin on the guest's host side, pellorin-sim serving a gadget (g1 unless a case
+# says otherwise). Each case runs in a folder of its own, says why when it fails, and leaves its
+# reader bound and idle. Sourced by /init after gadgets.sh, which has built g1.
 
 DATA=/usbvm/data
 HINT_USB="Permission denied: install the udev rule 70-pellorin.rules (the package does this), then unplug the reader and plug it in again."
@@ -9,10 +9,13 @@ HINT_USB="Permission denied: install the udev rule 70-pellorin.rules (the packag
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
 since() { awk -v a="$1" -v b="$(uptime_s)" 'BEGIN { printf "%.1f", b - a }'; }
 
-# start_sim OPTIONS...: the simulated reader on g1, recording what it receives.
+READER=g1
+UDC=dummy_udc.0
+
+# start_sim OPTIONS...: the simulated reader on $READER, recording what it receives.
 start_sim() {
-    /usr/bin/pellorin-sim --gadget "$GADGETS/g1" --gadget-hid "$(gadget_hid_node g1)" \
-        --gadget-tty "$(gadget_tty_node g1)" --record "$DIR/rec" "$@" \
+    /usr/bin/pellorin-sim --gadget "$GADGETS/$READER" --gadget-hid "$(gadget_hid_node "$READER")" \
+        --gadget-tty "$(gadget_tty_node "$READER")" --record "$DIR/rec" "$@" \
         >"$DIR/sim.out" 2>"$DIR/sim.err" &
     SIM_PID=$!
     wait_until 50 test -s "$DIR/sim.out" && return 0
@@ -57,8 +60,9 @@ logged() {
 
 # The reader back on its controller and its host nodes present, whatever a case left.
 restore_reader() {
-    [ -n "$(gadget_udc g1)" ] || bind_gadget g1 dummy_udc.0
-    wait_until 100 host_hidraw "$SERIAL" && wait_until 100 host_tty "$SERIAL"
+    [ -n "$(gadget_udc "$READER")" ] || bind_gadget "$READER" "$UDC"
+    wait_until 100 host_hidraw "$SERIAL"
+    [ -z "$(gadget_tty_node "$READER")" ] || wait_until 100 host_tty "$SERIAL"
     udevadm settle -t 10
 }
 
@@ -99,13 +103,13 @@ case_udev_rule() {
     props=$(udevadm info -q property "$(host_tty "$SERIAL")")
     echo "$props" | grep -qx 'ID_MM_DEVICE_IGNORE=1' || { WHY="no ID_MM_DEVICE_IGNORE=1 on the tty"; return 1; }
 
-    make_gadget g2 "$READER_VID" "$OTHER_PID" PLRVM0099 && bind_gadget g2 dummy_udc.1 &&
+    make_gadget g3 "$READER_VID" "$OTHER_PID" PLRVM0099 && bind_gadget g3 dummy_udc.2 &&
         wait_until 100 host_hidraw PLRVM0099 && wait_until 100 host_tty PLRVM0099 ||
-        { WHY="the device with another product ID did not appear"; remove_gadget g2; return 1; }
+        { WHY="the device with another product ID did not appear"; remove_gadget g3; return 1; }
     udevadm settle -t 20
     other_hid=$(udevadm info -q property "$(host_hidraw PLRVM0099)")
     other_tty=$(udevadm info -q property "$(host_tty PLRVM0099)")
-    remove_gadget g2
+    remove_gadget g3
     echo "$other_hid" | grep -q '^TAGS=.*:uaccess:' && { WHY="uaccess on another product"; return 1; }
     echo "$other_tty" | grep -q '^ID_MM_DEVICE_IGNORE=' && { WHY="ID_MM_DEVICE_IGNORE on another product"; return 1; }
     return 0
@@ -168,8 +172,9 @@ firmware_case() {
 case_usb_firmware() { firmware_case -c usb; }
 case_vcom_firmware() { firmware_case -c vcom -p 1; }
 
-# The reader leaves for good mid-transfer: the transport's code in bounded time, no process
-# left, nothing stored, and no descriptor held on the old node (it comes back under its name).
+# The reader leaves for good mid-transfer: the transport's code in bounded time, nothing left in
+# the cache, nothing stored, and no descriptor held on the old node (it comes back under its
+# name).
 # The file is larger than what the kernel buffers between the two ends of a serial line, so the
 # run is still writing when the reader goes.
 unplug_case() {
@@ -177,29 +182,70 @@ unplug_case() {
     start_sim --unplug-after-blocks 3 || return 1
     run_pellorin 60 -f "$DATA/big.img" "$@"
     expect_code 4 || return 1
-    pidof pellorin >/dev/null && { WHY="a pellorin process is left"; return 1; }
+    [ -z "$(find "$DIR/cache" -type f)" ] || { WHY="files left in the cache folder"; return 1; }
     [ -z "$(ls "$DIR/rec")" ] || { WHY="the reader stored a file"; return 1; }
     logged "gadget unbound" || return 1
     stop_sim
-    bind_gadget g1 dummy_udc.0
+    bind_gadget "$READER" "$UDC"
     wait_until 100 host_hidraw "$SERIAL" || { WHY="the reader did not come back"; return 1; }
     [ "$(host_hidraw "$SERIAL")" = "$before" ] || { WHY="came back as $(host_hidraw "$SERIAL"), not $before"; return 1; }
 }
 case_usb_unplug() { unplug_case -c usb; }
 case_vcom_unplug() { unplug_case -c vcom -p 1; }
 
-# Every case, or those that the kernel command line names (usbvm.cases=a,b).
+# A firmware file whose plan waits 20, 90 and 20 s with the link left open: the reader reboots
+# during the first wait, and only the terminal run's removal watch, seeing the hidraw node go,
+# makes the reconnect step open it anew (else the last commands go to the dead handle). It runs
+# on a reader of its own (g2, another product ID, no serial function) beside the other cases.
+case_usb_removal_watch() {
+    mkdir -p "$DIR/config/Vantrel"
+    printf '[General]\nUsbProductId=%d\n' "$WATCH_PID" > "$DIR/config/Vantrel/pellorin.conf"
+    start_sim --reboot-silence 3000 || return 1
+    run_pellorin 200 -f "$DATA/M771040a.dl" -c usb
+    expect_code 0 && logged "gadget unbound" && logged "gadget bound" || return 1
+    [ "$(grep -c '^0x05 ' "$DIR/sim.err")" = 2 ] || { WHY="the run did not open the reader anew"; return 1; }
+    tail -n 2 "$DIR/sim.err" | tr '\n' ' ' | grep -q '^J .*W ' || { WHY="no factory defaults after the reconnect"; return 1; }
+}
+
+start_watch_reader() {
+    make_gadget g2 "$READER_VID" "$WATCH_PID" PLRVM0002 hid && bind_gadget g2 dummy_udc.1 &&
+        wait_until 100 host_hidraw PLRVM0002
+}
+
+# Every case, or those that the kernel command line names (usbvm.cases=a,b). The long case
+# runs in the background on its own reader; its line comes when it ends.
 run_cases() {
     only=$(sed -n 's/.*usbvm\.cases=\([^ ]*\).*/,\1,/p' /proc/cmdline)
+    selected() { [ -z "$only" ] || case $only in *,$1,*) return 0 ;; *) return 1 ;; esac; }
+    background=
+    if selected usb-removal-watch; then
+        if start_watch_reader; then
+            (
+                PASS=0 FAIL=0 READER=g2 UDC=dummy_udc.1 SERIAL=PLRVM0002
+                run_case usb-removal-watch case_usb_removal_watch
+                remove_gadget g2
+                echo "$PASS $FAIL" > /tmp/background.result
+            ) &
+            background=$!
+        else
+            FAIL=$((FAIL + 1))
+            echo "FAIL usb-removal-watch: its reader did not appear"
+        fi
+    fi
     for c in $CASES; do
         name=${c%%:*}
-        [ -z "$only" ] || case $only in *,$name,*) ;; *) continue ;; esac
+        selected "$name" || continue
         run_case "$name" "${c#*:}"
     done
+    if [ -n "$background" ]; then
+        wait "$background"
+        read -r p f < /tmp/background.result || { p=0; f=1; }
+        PASS=$((PASS + p))
+        FAIL=$((FAIL + f))
+    fi
 }
 
 CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
 vcom-plain:case_vcom_plain usb-permission:case_usb_permission
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug"
-

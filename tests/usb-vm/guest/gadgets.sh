@@ -6,7 +6,8 @@
 
 GADGETS=/sys/kernel/config/usb_gadget
 
-# make_gadget NAME VID PID SERIAL: builds the gadget, not yet bound.
+# make_gadget NAME VID PID SERIAL [FUNCTIONS]: builds the gadget, not yet bound. FUNCTIONS is
+# "hid acm" (the default) or "hid" for a reader without a virtual COM port.
 make_gadget() {
     g=$GADGETS/$1
     mkdir "$g" || return 1
@@ -28,13 +29,16 @@ make_gadget() {
     echo 0 > "$g/functions/hid.usb0/subclass"
     echo 64 > "$g/functions/hid.usb0/report_length"
     cat /usbvm/hid-report.bin > "$g/functions/hid.usb0/report_desc"
-    mkdir "$g/functions/acm.usb0"
-
     mkdir -p "$g/configs/c.1/strings/0x409"
-    echo "HID and serial" > "$g/configs/c.1/strings/0x409/configuration"
+    echo "${5:-hid acm}" > "$g/configs/c.1/strings/0x409/configuration"
     echo 100 > "$g/configs/c.1/MaxPower"
     ln -s "$g/functions/hid.usb0" "$g/configs/c.1/"
-    ln -s "$g/functions/acm.usb0" "$g/configs/c.1/"
+    case ${5:-hid acm} in
+        *acm*)
+            mkdir "$g/functions/acm.usb0"
+            ln -s "$g/functions/acm.usb0" "$g/configs/c.1/"
+            ;;
+    esac
 }
 
 # make_gadgets COUNT [PID]: gadgets g1..gCOUNT with the serial strings PLRVM0001.., each bound
@@ -58,15 +62,19 @@ remove_gadget() {
     g=$GADGETS/$1
     unbind_gadget "$1"
     rm -f "$g/configs/c.1/hid.usb0" "$g/configs/c.1/acm.usb0"
-    rmdir "$g/configs/c.1/strings/0x409" "$g/configs/c.1" "$g/functions/hid.usb0" \
-        "$g/functions/acm.usb0" "$g/strings/0x409" "$g"
+    rmdir "$g/configs/c.1/strings/0x409" "$g/configs/c.1" "$g/functions/hid.usb0"
+    [ ! -d "$g/functions/acm.usb0" ] || rmdir "$g/functions/acm.usb0"
+    rmdir "$g/strings/0x409" "$g"
 }
 
 # The gadget side's nodes of a gadget: its HID function and its serial function.
 gadget_hid_node() {
     echo "/dev/$(sed -n 's/^DEVNAME=//p' "/sys/dev/char/$(cat "$GADGETS/$1/functions/hid.usb0/dev")/uevent")"
 }
-gadget_tty_node() { echo "/dev/ttyGS$(cat "$GADGETS/$1/functions/acm.usb0/port_num")"; }
+gadget_tty_node() {
+    [ -d "$GADGETS/$1/functions/acm.usb0" ] || return 0
+    echo "/dev/ttyGS$(cat "$GADGETS/$1/functions/acm.usb0/port_num")"
+}
 
 # The host side's node (hidraw or tty class) of the USB device with this serial string, or
 # nothing while it is absent.
