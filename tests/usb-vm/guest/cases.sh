@@ -146,8 +146,8 @@ case_usb_permission() {
     start_sim || return 1
     run_pellorin_as_user 30 -f "$DATA/pattern.img" -c usb
     expect_code 2 || return 1
-    [ "$(grep -c 'Permission denied' "$DIR/err")" = 1 ] && grep -qxF "$HINT_USB" "$DIR/err" ||
-        { WHY="no one-line permission hint"; return 1; }
+    grep -qxF "Unable to open the USB device." "$DIR/err" || { WHY="no open-failure message"; return 1; }
+    [ "$(grep -cxF "$HINT_USB" "$DIR/err")" = 1 ] || { WHY="not one permission hint line"; return 1; }
     [ -z "$(ls "$DIR/rec")" ] || { WHY="the reader received a file"; return 1; }
 }
 
