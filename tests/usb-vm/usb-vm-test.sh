@@ -67,6 +67,13 @@ sample_tool=$build_dir/tools/make-sample-package/make-sample-package
 for f in "$pellorin" "$sim" "$rule" "$sample_tool"; do
     [ -e "$f" ] || fail "$f is missing: build the project first"
 done
+# The wizard's case needs its probe (built with the GUI tests), Qt's offscreen platform and a font.
+probe=$build_dir/tests/usb-vm/usb_vm_wizard_probe
+offscreen=$(ls /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqoffscreen.so 2>/dev/null)
+font=$(ls /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 2>/dev/null)
+wizard=()
+[ -x "$probe" ] && [ -n "$offscreen" ] && [ -n "$font" ] && [ -d /etc/fonts ] &&
+    wizard=("$probe" "$offscreen")
 modules="drivers/usb/common/usb-common.ko drivers/usb/core/usbcore.ko
 drivers/usb/gadget/udc/udc-core.ko fs/configfs/configfs.ko drivers/usb/gadget/libcomposite.ko
 drivers/usb/gadget/udc/dummy_hcd.ko drivers/usb/gadget/function/u_serial.ko
@@ -103,13 +110,20 @@ build_image() {
     echo "$modules" | tr ' ' '\n' > "$root/usbvm/modules"
 
     cp "$pellorin" "$sim" "$root/usr/bin/"
+    if [ ${#wizard[@]} -gt 0 ]; then
+        cp "$probe" "$root/usr/bin/"
+        mkdir -p "$root$(dirname "$offscreen")" "$root$(dirname "$font")"
+        cp "$offscreen" "$root$offscreen"
+        cp "$font" "$root$font"
+        cp -r /etc/fonts "$root/etc/"
+    fi
     cp "$udevd" "$root/bin/udevadm"
     ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
     cp /lib/udev/rules.d/*.rules "$root/lib/udev/rules.d/"
     cp /lib/udev/*_id "$root/lib/udev/" 2>/dev/null
     cp "$rule" "$root/lib/udev/rules.d/70-pellorin.rules"
     local lib
-    for lib in $(libraries "$pellorin" "$sim" "$udevd"); do
+    for lib in $(libraries "$pellorin" "$sim" "$udevd" "${wizard[@]}"); do
         case $lib in
             */ld-linux*) cp -L "$lib" "$root/lib64/" ;;
             *) cp -L "$lib" "$root/lib/x86_64-linux-gnu/" ;;
@@ -148,7 +162,7 @@ build_image() {
 stamp=$( {
     echo "$kv $vendor $product"
     sha256sum "$0" "$here"/guest/* "$pellorin" "$sim" "$rule" "$sample_tool" "$busybox" "$udevd" \
-        $(libraries "$pellorin" "$sim" "$udevd") /lib/udev/rules.d/*.rules
+        "${wizard[@]}" $(libraries "$pellorin" "$sim" "$udevd" "${wizard[@]}") /lib/udev/rules.d/*.rules
 } | sha256sum | cut -d' ' -f1)
 if [ ! -s "$work/initrd.cpio" ] || [ "$(cat "$work/image.stamp" 2>/dev/null)" != "$stamp" ]; then
     t=$(now)

@@ -212,6 +212,31 @@ start_watch_reader() {
         wait_until 100 host_hidraw PLRVM0002
 }
 
+# The wizard's device monitor on the real hidraw node: the reader leaves (the link is marked
+# closed) and comes back (the reconnect wait, then the link open again). The simulated reader
+# is stopped across the unplug, as a reader's firmware is.
+case_wizard_monitor() {
+    [ -x /usr/bin/usb_vm_wizard_probe ] || { WHY="the wizard probe or Qt is not in the image"; return 1; }
+    start_sim || return 1
+    env HOME="$DIR" XDG_CONFIG_HOME="$DIR/config" XDG_CACHE_HOME="$DIR/cache" \
+        XDG_RUNTIME_DIR="$DIR" QT_QPA_PLATFORM=offscreen timeout 120 /usr/bin/usb_vm_wizard_probe \
+        >"$DIR/out" 2>"$DIR/err" &
+    probe=$!
+    if ! wait_until 600 grep -q 'probe: ready' "$DIR/out"; then
+        kill "$probe"
+        WHY="the wizard did not connect over USB"
+        return 1
+    fi
+    stop_sim
+    unbind_gadget "$READER"
+    wait_until 100 grep -q 'probe: removal seen' "$DIR/out"
+    bind_gadget "$READER" "$UDC"
+    wait_until 100 test -e "$(gadget_hid_node "$READER")" && start_sim
+    wait "$probe"
+    CODE=$?
+    expect_code 0
+}
+
 # Every case, or those that the kernel command line names (usbvm.cases=a,b). The long case
 # runs in the background on its own reader; its line comes when it ends.
 run_cases() {
@@ -248,4 +273,4 @@ run_cases() {
 CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
 vcom-plain:case_vcom_plain usb-permission:case_usb_permission
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
-usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug"
+usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug wizard-monitor:case_wizard_monitor"
