@@ -177,10 +177,12 @@ case_vcom_firmware() { firmware_case -c vcom -p 1; }
 # name).
 # The file is larger than what the kernel buffers between the two ends of a serial line, so the
 # run is still writing when the reader goes.
-unplug_case() {
+unplug_case() { # unplug_case FILE OPTIONS...
+    file=$1
+    shift
     before=$(host_hidraw "$SERIAL")
     start_sim --unplug-after-blocks 3 || return 1
-    run_pellorin 60 -f "$DATA/big.img" "$@"
+    run_pellorin 60 -f "$file" "$@"
     expect_code 4 || return 1
     [ -z "$(find "$DIR/cache" -type f)" ] || { WHY="files left in the cache folder"; return 1; }
     [ -z "$(ls "$DIR/rec")" ] || { WHY="the reader stored a file"; return 1; }
@@ -190,8 +192,11 @@ unplug_case() {
     wait_until 100 host_hidraw "$SERIAL" || { WHY="the reader did not come back"; return 1; }
     [ "$(host_hidraw "$SERIAL")" = "$before" ] || { WHY="came back as $(host_hidraw "$SERIAL"), not $before"; return 1; }
 }
-case_usb_unplug() { unplug_case -c usb; }
-case_vcom_unplug() { unplug_case -c vcom -p 1; }
+case_usb_unplug() { unplug_case "$DATA/big.img" -c usb; }
+case_vcom_unplug() { unplug_case "$DATA/big.img" -c vcom -p 1; }
+# A small file is all in the kernel's buffers before the reader goes: the run meets the gone
+# device in its wait for the reader's confirmation and must end there, not wait it out.
+case_vcom_unplug_in_wait() { unplug_case "$DATA/pattern.img" -c vcom -p 1; }
 
 # A firmware file whose plan waits 20, 90 and 20 s with the link left open: the reader reboots
 # during the first wait, and only the terminal run's removal watch, seeing the hidraw node go,
@@ -273,4 +278,5 @@ run_cases() {
 CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
 vcom-plain:case_vcom_plain usb-permission:case_usb_permission
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
-usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug wizard-monitor:case_wizard_monitor"
+usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
+vcom-unplug-in-wait:case_vcom_unplug_in_wait wizard-monitor:case_wizard_monitor"
