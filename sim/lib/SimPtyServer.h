@@ -30,7 +30,7 @@ public:
     // Serves on this serial device instead, in raw mode, with whatever it still held dropped.
     // Stop closes it; opening it again after a hang-up serves it anew.
     bool OpenDevice(const std::string& strPath, std::string* pError = nullptr);
-    // The path the host opens, e.g. /dev/pts/3; empty before Open.
+    // The path the host opens, e.g. /dev/pts/3 (a served device's own path); empty before Open.
     const std::string& SlavePath() const { return m_strSlavePath; }
     // Points a symbolic link at the slave (replacing an existing link atomically); it is
     // removed by Stop. While the reader reboots the link is taken away and put back when it

@@ -172,10 +172,12 @@ if [ ! -s "$work/initrd.cpio" ] || [ "$(cat "$work/image.stamp" 2>/dev/null)" !=
     echo "usb-vm: image built in $(seconds "$t" "$(now)") s ($(du -m "$work/initrd.cpio" | cut -f1) MB)"
 fi
 
+# Runs in a subshell of its own (a pipe or a process substitution), which it replaces, so that
+# the caller can stop the guest through that subshell's process ID.
 qemu() { # qemu SECONDS ACCEL APPEND...
     local limit=$1 accel=$2
     shift 2
-    timeout "$limit" qemu-system-x86_64 -accel "$accel" -m 1024 -smp 2 -nographic -no-reboot \
+    exec timeout "$limit" qemu-system-x86_64 -accel "$accel" -m 1024 -smp 2 -nographic -no-reboot \
         -nic none -kernel "$kernel" -initrd "$work/initrd.cpio" \
         -append "console=ttyS0 quiet panic=-1 $*" 2>&1 </dev/null
 }
@@ -196,7 +198,12 @@ log=$work/console.log
 start=$(now)
 up=
 summary=
-while IFS= read -r line; do
+: > "$log"
+exec {console}< <(qemu "$timeout_s" "$accel" ${cases:+usbvm.cases=$cases})
+guest=$!
+# A test driver that gives up on this script takes the guest with it.
+trap 'kill "$guest" 2>/dev/null' EXIT
+while IFS= read -r -u "$console" line; do
     line=${line%$'\r'}
     printf '%s\n' "$line" >> "$log"
     case $line in
@@ -208,7 +215,7 @@ while IFS= read -r line; do
             summary=$line
             printf '%s\n' "$line" ;;
     esac
-done < <(: > "$log"; qemu "$timeout_s" "$accel" ${cases:+usbvm.cases=$cases})
+done
 total=$(seconds "$start" "$(now)")
 
 if [ -z "$up" ]; then
