@@ -158,11 +158,13 @@ build_image() {
         mv "$work/initrd.tmp" "$work/initrd.cpio"
 }
 
-# A stamp of every input; the cached image is used while it matches.
+# A stamp of every input's contents (not of the paths it was named by); the cached image is
+# used while it matches.
 stamp=$( {
     echo "$kv $vendor $product"
     sha256sum "$0" "$here"/guest/* "$pellorin" "$sim" "$rule" "$sample_tool" "$busybox" "$udevd" \
-        "${wizard[@]}" $(libraries "$pellorin" "$sim" "$udevd" "${wizard[@]}") /lib/udev/rules.d/*.rules
+        "${wizard[@]}" $(libraries "$pellorin" "$sim" "$udevd" "${wizard[@]}") /lib/udev/rules.d/*.rules |
+        cut -d' ' -f1
 } | sha256sum | cut -d' ' -f1)
 if [ ! -s "$work/initrd.cpio" ] || [ "$(cat "$work/image.stamp" 2>/dev/null)" != "$stamp" ]; then
     t=$(now)
