@@ -37,6 +37,14 @@ run_pellorin() {
     env HOME="$DIR" XDG_CONFIG_HOME="$DIR/config" XDG_CACHE_HOME="$DIR/cache" \
         timeout "$limit" /usr/bin/pellorin "$@" >"$DIR/out" 2>"$DIR/err"
     CODE=$?
+    note_crash
+}
+
+# After a run that a signal ended: the kernel's line on the fault (library and offset) goes
+# with the run's error output.
+note_crash() {
+    [ "$CODE" -ge 128 ] && [ "$CODE" -lt 160 ] || return 0
+    dmesg | grep -E 'segfault|trap|general protection' | tail -n 3 >>"$DIR/err"
 }
 
 expect_code() {
@@ -159,6 +167,7 @@ run_pellorin_as_user() {
     su -s /bin/sh -c "exec env HOME=$DIR XDG_CONFIG_HOME=$DIR/config XDG_CACHE_HOME=$DIR/cache \
         timeout $limit /usr/bin/pellorin $*" reader >"$DIR/out" 2>"$DIR/err"
     CODE=$?
+    note_crash
 }
 
 # Firmware whose install ends in a reboot: the gadget leaves the bus and comes back, the run
@@ -239,6 +248,7 @@ case_wizard_monitor() {
     wait_until 100 test -e "$(gadget_hid_node "$READER")" && start_sim
     wait "$probe"
     CODE=$?
+    note_crash
     expect_code 0
 }
 
