@@ -10,7 +10,8 @@ packages=(cmake ninja-build pkg-config g++ clang qt6-base-dev qt6-svg-dev libhid
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk
           librsvg2-bin dpkg-dev man-db desktop-file-utils appstream lintian
           nlohmann-json3-dev python3-jsonschema bash-completion tmux
-          linux-image-amd64 qemu-system-x86 busybox-static cpio udev)
+          linux-image-amd64 qemu-system-x86 busybox-static cpio udev
+          ansible-core)
 
 missing=()
 for p in "${packages[@]}"; do

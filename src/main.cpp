@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     if (!IsInformationRequest(argc, argv) && !WantsTerminal(options) && DisplayReachable()) {
         std::string strError;
         if (const WizardEntry pEntry = LoadWizardEntry(strError)) {
-            return pEntry(argc, argv);
+            return pEntry(argc, argv,
+                          options.devices.empty() ? nullptr : options.devices.front().c_str());
         }
         std::fprintf(stderr, "pellorin: cannot load the wizard (%s); running in the terminal.\n",
                      strError.c_str());

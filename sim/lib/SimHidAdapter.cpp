@@ -32,7 +32,32 @@ void CSimHidAdapter::PlugInto(CSimHidBus& bus, std::string strPath, std::uint16_
     m_nCommandLeft = 0;
     m_input.clear();
     m_nSeenReboots = m_reader.RebootCount();
-    m_pBus->Plug(m_nVendorId, m_nProductId, m_strPath, this);
+    PlugNow();
+}
+
+void CSimHidAdapter::SetUsbLocation(std::string strPortPath, std::string strSerial) {
+    std::lock_guard lock(m_mutex);
+    m_strPortPath = std::move(strPortPath);
+    m_strSerial = std::move(strSerial);
+}
+
+void CSimHidAdapter::SetPathAfterReboot(std::string strPath) {
+    std::lock_guard lock(m_mutex);
+    m_strPathAfterReboot = std::move(strPath);
+}
+
+std::string CSimHidAdapter::Path() const {
+    std::lock_guard lock(m_mutex);
+    return m_strPath;
+}
+
+void CSimHidAdapter::PlugNow() {
+    const HidDeviceEntry entry{.nVendorId = m_nVendorId,
+                               .nProductId = m_nProductId,
+                               .strPath = m_strPath,
+                               .strPortPath = m_strPortPath,
+                               .strSerial = m_strSerial};
+    m_pBus->Plug(entry, this, &m_reader.Clock());
 }
 
 void CSimHidAdapter::UnplugFromBus() {
@@ -95,7 +120,11 @@ void CSimHidAdapter::SyncPlug() {
             presence == SimPresence::Present || (m_bReplugAtOnce && m_reader.RebootEndMs() >= 0);
         if (bBack) {
             m_bPlugged = true;
-            m_pBus->Plug(m_nVendorId, m_nProductId, m_strPath, this);
+            if (!m_strPathAfterReboot.empty()) {
+                m_strPath = std::move(m_strPathAfterReboot);
+                m_strPathAfterReboot.clear();
+            }
+            PlugNow();
         }
     }
 }

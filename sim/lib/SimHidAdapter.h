@@ -32,6 +32,12 @@ public:
     void PlugInto(CSimHidBus& bus, std::string strPath = kDefaultPath,
                   std::uint16_t nVendorId = PELLORIN_USB_VENDOR_ID,
                   std::uint16_t nProductId = PELLORIN_USB_PRODUCT_ID);
+    // Where the device says it sits on USB and its serial string (both empty by default); they
+    // hold for this and every later plug.
+    void SetUsbLocation(std::string strPortPath, std::string strSerial);
+    // The path of the next plug after a reboot, as a real reader comes back under a new node.
+    void SetPathAfterReboot(std::string strPath);
+    std::string Path() const;
     // Takes the reader off the bus (for good, until PlugInto or Service plugs it back).
     void UnplugFromBus();
     bool IsPlugged() const;
@@ -62,11 +68,15 @@ private:
 
     void QueueChunk(const SimChunk& chunk);
     void SyncPlug();
+    void PlugNow();
 
     CSimReader& m_reader;
     mutable std::recursive_mutex m_mutex;
     CSimHidBus* m_pBus = nullptr;
     std::string m_strPath;
+    std::string m_strPortPath;
+    std::string m_strSerial;
+    std::string m_strPathAfterReboot;
     std::uint16_t m_nVendorId = 0;
     std::uint16_t m_nProductId = 0;
     bool m_bWanted = false;  // plugged in by PlugInto, not taken off by UnplugFromBus

@@ -39,5 +39,6 @@ inline constexpr int kDefaultWaitSeconds = 60;
 // unchanged.
 bool ExtractLinuxOptions(int& argc, char** argv, LinuxOptions& options, std::string& strError);
 
-// True when one of the options asks for a run in the terminal whatever the display.
+// True when one of the options asks for a run in the terminal whatever the display (also
+// --all and more than one --device).
 bool WantsTerminal(const LinuxOptions& options);

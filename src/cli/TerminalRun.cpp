@@ -19,6 +19,7 @@
 #include "cli/LogSinks.h"
 #include "cli/OutputStream.h"
 #include "cli/PlanAndWaits.h"
+#include "cli/ReaderRuns.h"
 #include "cli/Signals.h"
 #include "cli/TerminalView.h"
 #include "cli/UsbRemovalWatch.h"
@@ -33,6 +34,7 @@
 #include "core/engine/CDownloadJob.h"
 #include "core/engine/PackageFolder.h"
 #include "core/transport/hidapi/HidapiBackend.h"
+#include "devices/ReaderChoice.h"
 #include "settings/CQSettingsStore.h"
 
 namespace {
@@ -71,7 +73,8 @@ std::string ShellUsage() {
         "--identity TEXT\t: With --plan: no reader, plan for this 30-character identity.\n"
         "--wait[=S]\t: Wait up to S seconds (60) for the reader to appear.\n"
         "--fast-reconnect[=probe]: End reboot waits when the reader is back.\n"
-        "--version\t: Print the version.\n";
+        "--version\t: Print the version.\n" +
+        std::string(ReaderOptionsHelp());
     return strText;
 }
 
@@ -175,8 +178,10 @@ private:
     const CLog& m_log;
 };
 
-int RunDownload(int argc, char** argv, const LinuxOptions& options) {
-    CHidapiBackend hidBackend;
+}  // namespace
+
+int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBackend& hidBackend,
+                      const NamedReader* pReader) {
     LoaderSettings settings(hidBackend);
     settings.m_strTitle = ProgramTitle();
     // The stored settings first; the options override them for this run.
@@ -186,6 +191,9 @@ int RunDownload(int argc, char** argv, const LinuxOptions& options) {
         return ReportBadOptions(CommandLineReason(argc, argv));
     }
     const UsbIds usbIds = ConnectLinkToSettings(settings.m_link, store);
+    if (pReader != nullptr) {
+        BindLinkToReader(settings.m_link, *pReader->pDirectory, pReader->device);
+    }
 
     COutputStream out(stdout);
     COutputStream err(stderr);
@@ -220,8 +228,11 @@ int RunDownload(int argc, char** argv, const LinuxOptions& options) {
     events.AddSink(terminal);
     events.AddSink(eventLog);
 
-    const std::string strDevice = SerialDevice(settings, store);
-    events.SetSource(strDevice, {});
+    if (pReader != nullptr) {
+        events.SetSource(pReader->device.strNode, pReader->device.strPortPath);
+    } else {
+        events.SetSource(SerialDevice(settings, store), {});
+    }
     StartEvent start;
     start.strVersion = PackageVersion();
     start.nMode = settings.m_nConnectMode;
@@ -269,6 +280,13 @@ int RunDownload(int argc, char** argv, const LinuxOptions& options) {
     return settings.m_nExitCode;
 }
 
+namespace {
+
+int RunDownload(int argc, char** argv, const LinuxOptions& options) {
+    CHidapiBackend hidBackend;
+    return RunSingleDownload(argc, argv, options, hidBackend, nullptr);
+}
+
 }  // namespace
 
 int ReportBadOptions(const std::string& strReason) {
@@ -278,6 +296,15 @@ int ReportBadOptions(const std::string& strReason) {
 }
 
 int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
+    if (options.bList) {
+        return RunReaderList(argc, argv, options);
+    }
+    if (options.bIdentify) {
+        return ReportBadOptions("--identify goes with --list");
+    }
+    if (options.bAll || !options.devices.empty()) {
+        return RunChosenReaders(argc, argv, options);
+    }
     if (argc <= 1) {
         std::fprintf(stderr, "%s\n", kNeedsDisplay);
         PrintUsage(stderr);

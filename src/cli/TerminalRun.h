@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "devices/ReaderDevice.h"
+
+class IHidBackend;
 struct LinuxOptions;
 
 // Exit code of an invalid command line (the usual code for a usage error).
@@ -17,3 +20,14 @@ int RunTerminal(int argc, char** argv, const LinuxOptions& options);
 
 // A malformed Linux option: "pellorin: REASON" and the usage on stderr; returns kUsageExitCode.
 int ReportBadOptions(const std::string& strReason);
+
+// One reader named with --device or found by --all, and where to look for it again.
+struct NamedReader {
+    IDeviceDirectory* pDirectory = nullptr;
+    ReaderDevice device;
+};
+
+// The download of one reader as the specified command line runs it; with pReader the link
+// opens only that reader and every event names it.
+int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBackend& hidBackend,
+                      const NamedReader* pReader);

@@ -20,8 +20,12 @@ void CUsbRemovalWatch::Check() {
         return;
     }
     m_nLastCheckMs = nNowMs;
+    // The device the link holds, not any reader: another reader on the bus, or this one back
+    // under a new node after a reboot, leaves this handle dead all the same.
+    const std::string& strNode = m_link.OpenUsbNode();
     for (const HidDeviceEntry& entry : m_backend.Enumerate()) {
-        if (entry.nVendorId == m_nVendorId && entry.nProductId == m_nProductId) {
+        if (entry.strPath == strNode && entry.nVendorId == m_nVendorId &&
+            entry.nProductId == m_nProductId) {
             return;
         }
     }

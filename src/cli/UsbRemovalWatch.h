@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the wizard's device monitor does for a terminal run, which has none: while a timed wait
-// runs on a USB link, it looks now and then whether the reader is still among the HID devices,
-// and once it is gone marks the link closed, so that the reconnect step opens the reader anew
-// instead of writing to the handle of a device that rebooted.
+// runs on a USB link, it looks now and then whether the device the link holds is still among
+// the HID devices, and once it is gone marks the link closed, so that the reconnect step opens the
+// reader anew instead of writing to the handle of a device that rebooted.
 #pragma once
 
 #include <cstdint>

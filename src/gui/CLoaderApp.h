@@ -5,7 +5,9 @@
 #pragma once
 
 #include "core/app/LoaderSettings.h"
+#include "core/app/PersistedSettings.h"
 #include "core/app/SettingsStore.h"
+#include "devices/UdevDirectory.h"
 #include "gui/CLoaderWizard.h"
 
 class CLoaderApp {
@@ -25,6 +27,9 @@ public:
     int WizardResult() const { return m_nWizardResult; }
 
 private:
+    bool BindNamedReader(const UsbIds& usbIds);
+
+    CUdevDirectory m_udevDirectory;  // declared before the settings: their link may use it
     LoaderSettings m_settings;
     WizardServices m_services;
     int m_nWizardResult = 0;

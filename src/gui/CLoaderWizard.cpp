@@ -43,6 +43,7 @@ CLoaderWizard::CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWi
 
     if (!pSettings->m_bCommandLine) {
         m_pageConnectMode = new CConnectModePage(pSettings);
+        m_pageConnectMode->SetDeviceDirectory(services.pDirectory);
         m_pageSerialSettings = new CSerialSettingsPage(pSettings);
         m_pageVComSettings = new CVComSettingsPage(pSettings);
         m_pageReaderInfo = new CReaderInfoPage(pSettings);

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QWizard>
 #include <memory>
+#include <string>
 
 #include "core/app/LoaderSettings.h"
 #include "gui/CReconnectDlg.h"
@@ -27,6 +28,8 @@ inline constexpr int ID_WIZFINISH = 12325;
 inline constexpr int IDCANCEL = 2;
 
 // What the sheet needs besides the settings; tests hand in their own.
+class IDeviceDirectory;
+
 struct WizardServices {
     // Where the file selection page keeps its history; none: no history.
     ISettingsStore* pStore = nullptr;
@@ -37,6 +40,10 @@ struct WizardServices {
     UsbIds usbIds{kReaderVendorId, kReaderProductId};
     // The HID devices, for ending reboot waits when the reader is back (FastReconnect=1).
     IHidBackend* pHidBackend = nullptr;
+    // The reader named with --device (node or USB port path); empty: the first one found.
+    std::string strNamedDevice;
+    // Where the named reader is looked up; none: udev.
+    IDeviceDirectory* pDirectory = nullptr;
 };
 
 class CLoaderWizard final : public QWizard {

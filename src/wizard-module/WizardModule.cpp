@@ -4,7 +4,10 @@
 #include "core/transport/hidapi/HidapiBackend.h"
 #include "gui/GuiMain.h"
 
-extern "C" __attribute__((visibility("default"))) int pellorin_run_wizard(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int pellorin_run_wizard(int argc, char** argv,
+                                                                          const char* pszDevice) {
     CHidapiBackend hid;
-    return RunWizardApplication(argc, argv, hid);
+    WizardServices services;
+    services.strNamedDevice = pszDevice != nullptr ? pszDevice : "";
+    return RunWizardApplication(argc, argv, hid, services, SteadyClock::Instance());
 }

@@ -10,5 +10,6 @@ inline constexpr const char* kWizardModuleFileName = "libpellorin-wizard.so";
 inline constexpr const char* kWizardEntryName = "pellorin_run_wizard";
 
 // Runs the wizard on the display with the hidapi back-end; returns the process exit code.
-extern "C" int pellorin_run_wizard(int argc, char** argv);
-using WizardEntry = int (*)(int argc, char** argv);
+// pszDevice: the reader named with --device, or null.
+extern "C" int pellorin_run_wizard(int argc, char** argv, const char* pszDevice);
+using WizardEntry = int (*)(int argc, char** argv, const char* pszDevice);

@@ -6,6 +6,7 @@
 
 #include "cli/UsbRemovalWatch.h"
 #include "core/engine/CDownloadJob.h"
+#include "core/transport/simhid/SimHidQueuePeer.h"
 #include "sim/lib/SimHidAdapter.h"
 #include "unit/engine/EngineTestSupport.h"
 
@@ -69,6 +70,25 @@ TEST_F(UsbRemovalWatchTest, LooksOnlyWhileAWaitRuns) {
     EXPECT_TRUE(settings.m_link.m_bOpen);
 
     settings.m_link.m_bWaiting = true;
+    watch.Check();
+    EXPECT_FALSE(settings.m_link.m_bOpen);
+}
+
+// Another reader on the bus, or this one back under a new node, does not hide that the device
+// the link holds has gone.
+TEST_F(UsbRemovalWatchTest, WatchesTheDeviceTheLinkHoldsNotAnyReader) {
+    CSimHidQueuePeer otherReader{clock};
+    bus.Plug(PELLORIN_USB_VENDOR_ID, PELLORIN_USB_PRODUCT_ID, "other-reader", &otherReader);
+    ReaderStatus status;
+    ASSERT_TRUE(settings.m_link.Open(status, CONNECT_USB, 0, 0, false));
+    ASSERT_EQ(settings.m_link.OpenUsbNode(), CSimHidAdapter::kDefaultPath);
+    settings.m_link.m_bWaiting = true;
+
+    watch.Check();
+    EXPECT_TRUE(settings.m_link.m_bOpen);
+    adapter.UnplugFromBus();
+    adapter.PlugInto(bus, "sim-reader-new-node");
+    clock.Advance(CUsbRemovalWatch::kDefaultIntervalMs);
     watch.Check();
     EXPECT_FALSE(settings.m_link.m_bOpen);
 }

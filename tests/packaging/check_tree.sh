@@ -33,7 +33,8 @@ done
 
 # The wizard module, where the program looks for it (its own folder's ../<libdir>/pellorin),
 # exporting its one entry. The program itself must not link the GUI libraries, so a terminal
-# run never loads them.
+# run never loads them (libudev is not one of them: the terminal finds readers through it, and
+# hidapi's hidraw back-end loads it anyway).
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 module="$prefix/$module_dir/libpellorin-wizard.so"
 if [ -f "$module" ]; then
@@ -46,7 +47,7 @@ else
     fail "missing $module_dir/libpellorin-wizard.so"
 fi
 if [ -x "$prefix/bin/pellorin" ]; then
-    gui_libs=$(needed "$prefix/bin/pellorin" | grep -E '^lib(Qt6(Gui|Widgets)|udev|X11|xcb)[.-]')
+    gui_libs=$(needed "$prefix/bin/pellorin" | grep -E '^lib(Qt6(Gui|Widgets)|X11|xcb)[.-]')
     [ -z "$gui_libs" ] || fail "bin/pellorin links the GUI libraries: $(echo $gui_libs)"
 fi
 

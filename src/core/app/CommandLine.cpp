@@ -88,12 +88,9 @@ void TakeFilePath(std::string_view value, const std::string& strCurrentDir, Comm
 }
 
 void TakeConnectMode(std::string_view value, CommandLineArgs& args) {
-    if (EqualsNoCase(value, "usb")) {
-        args.m_nConnectMode = CONNECT_USB;
-    } else if (EqualsNoCase(value, "serial")) {
-        args.m_nConnectMode = CONNECT_SERIAL;
-    } else if (EqualsNoCase(value, "vcom")) {
-        args.m_nConnectMode = CONNECT_VCOM;
+    const int nMode = ConnectModeFromName(value);
+    if (nMode != CONNECT_NONE) {
+        args.m_nConnectMode = nMode;
     }
 }
 
@@ -114,6 +111,19 @@ std::string CurrentDirectory() {
 }
 
 }  // namespace
+
+int ConnectModeFromName(std::string_view value) {
+    if (EqualsNoCase(value, "usb")) {
+        return CONNECT_USB;
+    }
+    if (EqualsNoCase(value, "serial")) {
+        return CONNECT_SERIAL;
+    }
+    if (EqualsNoCase(value, "vcom")) {
+        return CONNECT_VCOM;
+    }
+    return CONNECT_NONE;
+}
 
 bool ParseCommandLine(int nArgc, const char* const* ppArgv, CommandLineArgs& args) {
     return ParseCommandLine(nArgc, ppArgv, args, CurrentDirectory());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct LoaderSettings;
 
@@ -15,6 +16,10 @@ struct CommandLineArgs {
     std::string m_strFilePath;      // full or relative path of the file
     std::string m_strFileName;      // the part after the last '/'
 };
+
+// The mode that a value of -c names ("usb", "serial", "vcom" in any case), CONNECT_NONE for
+// any other text.
+int ConnectModeFromName(std::string_view value);
 
 // Fills args from the nArgc - 1 tokens after ppArgv[0]. True when a file and a mode were given.
 // A bare file name is taken relative to the current directory. A path that would be longer

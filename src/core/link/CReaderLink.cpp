@@ -45,6 +45,14 @@ void CReaderLink::SetUsbIds(std::uint16_t nVendorId, std::uint16_t nProductId) {
     m_nProductId = nProductId;
 }
 
+void CReaderLink::SetUsbNodeResolver(UsbNodeResolver fnResolver) {
+    m_fnUsbNode = std::move(fnResolver);
+}
+
+std::string CReaderLink::UsbNodeToOpen() const {
+    return m_fnUsbNode ? m_fnUsbNode() : m_hid.FirstMatchPath(m_nVendorId, m_nProductId);
+}
+
 int CReaderLink::LastOpenErrno() const {
     return m_nMode == CONNECT_USB ? m_hid.LastOpenErrno() : m_serial.LastOpenErrno();
 }
@@ -82,13 +90,23 @@ bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
         m_serial.Close();
     }
     m_nMode = CONNECT_USB;
-    if (!m_hid.Open(m_nVendorId, m_nProductId)) {
+    const bool bOpened =
+        m_fnUsbNode ? OpenNamedHid(m_fnUsbNode()) : m_hid.Open(m_nVendorId, m_nProductId);
+    if (!bOpened) {
         LogOpenFailure();
         status.m_nCode = RS_USB_OPEN_FAILED;
         return false;
     }
     m_log.Write(LogLevel::Info, "opened the USB reader");
     return Handshake(status, withFinalW);
+}
+
+bool CReaderLink::OpenNamedHid(const std::string& strNode) {
+    if (strNode.empty()) {
+        m_hid.Close();
+        return false;
+    }
+    return m_hid.OpenPath(strNode, m_nVendorId, m_nProductId);
 }
 
 bool CReaderLink::OpenSerial(ReaderStatus& status, int nPort, int nBitsPerSecond, bool withFinalW) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/base/Clock.h"
@@ -35,6 +36,15 @@ public:
     // Where the link logs its opening, commands, replies and bytes; null for no log.
     void SetLog(ILogSink* pSink) { m_log.Attach(pSink, &m_clock); }
     const CLog& Log() const { return m_log; }
+    // Names the one HID device to open, asked afresh at every USB opening (a reader that
+    // rebooted may come back under another node); an empty answer means it is not present.
+    // Without a resolver the first device with the reader's IDs is opened.
+    using UsbNodeResolver = std::function<std::string()>;
+    void SetUsbNodeResolver(UsbNodeResolver fnResolver);
+    // The HID device that the next USB opening would take, looked up now; empty: none.
+    std::string UsbNodeToOpen() const;
+    // The HID device the link has open now; empty when none is.
+    const std::string& OpenUsbNode() const { return m_hid.CurrentPath(); }
 
     // Opening (each ends with the handshake) and closing.
     bool Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond, bool withFinalW);
@@ -88,6 +98,7 @@ public:
     ReaderInfo m_readerInfo;
 
 private:
+    bool OpenNamedHid(const std::string& strNode);
     // Points the serial port at the mode's device path and opens it at the given bit rate.
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
     // Whether commands go out in raw form (a USB reader that does not take packets).
@@ -102,6 +113,7 @@ private:
     CSerialPort m_serial;
     ReplyReceiver m_receiver;
     PortPathMapper m_fnPortPath;
+    UsbNodeResolver m_fnUsbNode;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
     CLog m_log;

@@ -20,36 +20,61 @@ bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
     // (keyboards, security keys) are never opened, so their permissions cannot be mistaken for
     // the reader's.
     for (const HidDeviceEntry& entry : m_backend.Enumerate()) {
-        if (entry.nVendorId != nVendorId || entry.nProductId != nProductId) {
-            continue;
-        }
-        errno = 0;
-        IHidBackend::Handle h = m_backend.Open(entry.strPath);
-        if (h == nullptr) {
-            // Remembered so that a device we may not open can be told from one that is absent.
-            if (errno != 0) {
-                m_nLastOpenErrno = errno;
-                m_strLastOpenPath = entry.strPath;
-            }
-            continue;
-        }
-        std::uint16_t nVid = 0;
-        std::uint16_t nPid = 0;
-        if (m_backend.GetAttributes(h, nVid, nPid) && nVid == nVendorId && nPid == nProductId) {
-            m_hDevice = h;
-            m_nLastOpenErrno = 0;
-            m_strLastOpenPath.clear();
+        if (entry.nVendorId == nVendorId && entry.nProductId == nProductId &&
+            TryOpen(entry.strPath, nVendorId, nProductId)) {
             return true;
         }
-        m_backend.Close(h);
     }
     return false;
+}
+
+bool CHidDevice::OpenPath(const std::string& strPath, std::uint16_t nVendorId,
+                          std::uint16_t nProductId) {
+    Close();
+    m_nLastOpenErrno = 0;
+    m_strLastOpenPath.clear();
+    return TryOpen(strPath, nVendorId, nProductId);
+}
+
+bool CHidDevice::TryOpen(const std::string& strPath, std::uint16_t nVendorId,
+                         std::uint16_t nProductId) {
+    errno = 0;
+    IHidBackend::Handle h = m_backend.Open(strPath);
+    if (h == nullptr) {
+        // Remembered so that a device we may not open can be told from one that is absent.
+        if (errno != 0) {
+            m_nLastOpenErrno = errno;
+            m_strLastOpenPath = strPath;
+        }
+        return false;
+    }
+    std::uint16_t nVid = 0;
+    std::uint16_t nPid = 0;
+    if (m_backend.GetAttributes(h, nVid, nPid) && nVid == nVendorId && nPid == nProductId) {
+        m_hDevice = h;
+        m_strCurrentPath = strPath;
+        m_nLastOpenErrno = 0;
+        m_strLastOpenPath.clear();
+        return true;
+    }
+    m_backend.Close(h);
+    return false;
+}
+
+std::string CHidDevice::FirstMatchPath(std::uint16_t nVendorId, std::uint16_t nProductId) const {
+    for (const HidDeviceEntry& entry : m_backend.Enumerate()) {
+        if (entry.nVendorId == nVendorId && entry.nProductId == nProductId) {
+            return entry.strPath;
+        }
+    }
+    return {};
 }
 
 void CHidDevice::Close() {
     if (m_hDevice != nullptr) {
         m_backend.Close(m_hDevice);
         m_hDevice = nullptr;
+        m_strCurrentPath.clear();
     }
 }
 

@@ -8,8 +8,8 @@
 
 #include "core/transport/HidBackend.h"
 
-// Input bytes of the last report not yet handed out. One per program in production; it
-// survives Close and Open, so bytes of a report read before a reopen are handed out after it.
+// Input bytes of the last report not yet handed out. One per reader link; it survives Close
+// and Open, so bytes of a report read before a reopen are handed out after it.
 struct HidInputReportStore {
     std::uint8_t report[65] = {};
     int nReadPos = 65;  // empty: the read position stands at the end
@@ -26,8 +26,14 @@ public:
     CHidDevice& operator=(const CHidDevice&) = delete;
 
     bool Open(std::uint16_t nVendorId, std::uint16_t nProductId);
+    // Opens this one device and keeps it only when it answers with both IDs.
+    bool OpenPath(const std::string& strPath, std::uint16_t nVendorId, std::uint16_t nProductId);
     void Close();
+    // The device Open would take: the first present one with both IDs; empty when none is.
+    std::string FirstMatchPath(std::uint16_t nVendorId, std::uint16_t nProductId) const;
     bool IsOpen() const { return m_hDevice != nullptr; }
+    // The path of the open device; empty when none is open.
+    const std::string& CurrentPath() const { return m_strCurrentPath; }
     int WriteReport(int nTimeoutMs, const std::uint8_t* pData, int nCount);
     int ReadReport(int nTimeoutMs, std::uint8_t* pBuffer, int nCount);
     bool WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount);
@@ -38,9 +44,12 @@ public:
     const std::string& LastOpenPath() const { return m_strLastOpenPath; }
 
 private:
+    bool TryOpen(const std::string& strPath, std::uint16_t nVendorId, std::uint16_t nProductId);
+
     IHidBackend& m_backend;
     HidInputReportStore& m_store;
     IHidBackend::Handle m_hDevice = nullptr;
+    std::string m_strCurrentPath;
     int m_nLastOpenErrno = 0;
     std::string m_strLastOpenPath;
 };

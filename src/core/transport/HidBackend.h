@@ -11,6 +11,10 @@ struct HidDeviceEntry {
     std::uint16_t nVendorId = 0;
     std::uint16_t nProductId = 0;
     std::string strPath;
+    // Where the device sits on USB ("1-1.2", as in /sys/bus/usb/devices) and its USB serial
+    // string; empty when the back-end cannot tell.
+    std::string strPortPath;
+    std::string strSerial;
 };
 
 class IHidBackend {

@@ -3,14 +3,78 @@
 
 #include <QRadioButton>
 
+#include "core/base/Catalogue.h"
+#include "gui/DialogUnits.h"
 #include "gui/ResourceIds.h"
 
 namespace {
 
 constexpr int kFirstModeButton = static_cast<int>(IDC_USB_MODE) - static_cast<int>(CONNECT_USB);
 constexpr int kHeaderTitle = 2;
+// Below the three modes, across the page.
+constexpr DialogRect kReaderInUseRect{19, 70, 290, 24};
+
+// "%1 readers are attached; this one will be used: %2", then " (USB port %3)" and
+// ", serial %4" where known.
+struct ReaderInUseTexts {
+    const char* pszLine;
+    const char* pszPort;
+    const char* pszSerial;
+};
+
+ReaderInUseTexts TextsFor(Language language) {
+    switch (language) {
+        case Language::German:
+            return {"%1 Lesegeräte sind angeschlossen; verwendet wird: %2", " (USB-Anschluss %1",
+                    ", Seriennummer %1"};
+        case Language::Japanese:
+            return {"%1 台のリーダーが接続されています。使用するリーダー: %2", " (USB ポート %1",
+                    "、シリアル %1"};
+        case Language::English:
+            break;
+    }
+    return {"%1 readers are attached; this one will be used: %2", " (USB port %1", ", serial %1"};
+}
 
 }  // namespace
+
+QString CConnectModePage::ReaderInUseText() const {
+    if (m_pSettings->m_nConnectMode != CONNECT_USB) {
+        return {};
+    }
+    const CReaderLink& link = m_pSettings->m_link;
+    const std::vector<ReaderDevice> readers =
+        m_pDirectory->List(CONNECT_USB, link.UsbVendorId(), link.UsbProductId());
+    if (readers.size() < 2) {
+        return {};
+    }
+    const std::string strNode = link.UsbNodeToOpen();
+    const ReaderInUseTexts texts = TextsFor(CurrentLanguage());
+    QString strReader = QString::fromStdString(strNode);
+    for (const ReaderDevice& reader : readers) {
+        if (reader.strNode == strNode && !reader.strPortPath.empty()) {
+            strReader +=
+                QString::fromUtf8(texts.pszPort).arg(QString::fromStdString(reader.strPortPath));
+            if (!reader.strSerial.empty()) {
+                strReader += QString::fromUtf8(texts.pszSerial)
+                                 .arg(QString::fromStdString(reader.strSerial));
+            }
+            strReader += QLatin1Char(')');
+        }
+    }
+    return QString::fromUtf8(texts.pszLine).arg(readers.size()).arg(strReader);
+}
+
+void CConnectModePage::SetDeviceDirectory(IDeviceDirectory* pDirectory) {
+    m_pDirectory = pDirectory != nullptr ? pDirectory : &m_udevDirectory;
+    ShowReaderInUse();
+}
+
+void CConnectModePage::ShowReaderInUse() {
+    const QString strText = ReaderInUseText();
+    m_pReaderInUse->setText(strText);
+    m_pReaderInUse->setVisible(!strText.isEmpty());
+}
 
 CConnectModePage::CConnectModePage(LoaderSettings* pSettings, QWidget* pParent)
     : CWizardPage(IDD_CONNECT_MODE, pSettings, kHeaderTitle, true, pParent) {
@@ -18,6 +82,11 @@ CConnectModePage::CConnectModePage(LoaderSettings* pSettings, QWidget* pParent)
         auto* pButton = Control<QRadioButton>(kFirstModeButton + nMode);
         connect(pButton, &QRadioButton::clicked, this, [this, nMode] { OnModeButton(nMode); });
     }
+    m_pReaderInUse = new QLabel(this);
+    m_pReaderInUse->setObjectName(QStringLiteral("readerInUse"));
+    m_pReaderInUse->setWordWrap(true);
+    m_pReaderInUse->setGeometry(DialogUnits(font()).ToPixels(kReaderInUseRect));
+    m_pReaderInUse->hide();
 }
 
 void CConnectModePage::OnModeButton(int nMode) {
@@ -26,6 +95,7 @@ void CConnectModePage::OnModeButton(int nMode) {
     }
     m_pSettings->m_nConnectMode = nMode;
     RefreshHeaderSubtitle();
+    ShowReaderInUse();
 }
 
 void CConnectModePage::OnInitDialog() {
@@ -39,6 +109,7 @@ void CConnectModePage::OnSetActive() {
     // Every pass through the wizard connects afresh.
     m_pSettings->m_link.Close(true);
     RefreshHeaderSubtitle();
+    ShowReaderInUse();
     SetWizardButtons(PSWIZB_NEXT);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #if HID_API_VERSION < HID_API_MAKE_VERSION(0, 13, 0)
 #error "hidapi 0.13 or later is needed (hid_get_device_info)"
@@ -34,7 +35,11 @@ std::vector<HidDeviceEntry> CHidapiBackend::Enumerate() {
     hid_device_info* pList = hid_enumerate(0, 0);
     for (const hid_device_info* p = pList; p != nullptr; p = p->next) {
         if (p->path != nullptr) {
-            entries.push_back(HidDeviceEntry{p->vendor_id, p->product_id, p->path});
+            HidDeviceEntry entry;
+            entry.nVendorId = p->vendor_id;
+            entry.nProductId = p->product_id;
+            entry.strPath = p->path;
+            entries.push_back(std::move(entry));
         }
     }
     hid_free_enumeration(pList);

@@ -7,6 +7,7 @@
 struct CSimHidBus::Device {
     HidDeviceEntry entry;
     ISimHidPeer* pPeer = nullptr;
+    IClock* pClock = nullptr;
     bool bPlugged = true;
 };
 
@@ -20,16 +21,27 @@ CSimHidBus::~CSimHidBus() = default;
 
 void CSimHidBus::Plug(std::uint16_t nVendorId, std::uint16_t nProductId, const std::string& strPath,
                       ISimHidPeer* pPeer) {
-    Unplug(strPath);
+    HidDeviceEntry entry;
+    entry.nVendorId = nVendorId;
+    entry.nProductId = nProductId;
+    entry.strPath = strPath;
+    Plug(entry, pPeer);
+}
+
+void CSimHidBus::Plug(const HidDeviceEntry& newEntry, ISimHidPeer* pPeer, IClock* pClock) {
+    std::lock_guard lock(m_mutex);
+    Unplug(newEntry.strPath);
     auto device = std::make_unique<Device>();
-    device->entry = HidDeviceEntry{nVendorId, nProductId, strPath};
+    device->entry = newEntry;
     device->pPeer = pPeer;
+    device->pClock = pClock != nullptr ? pClock : &m_clock;
     HidDeviceEntry entry = device->entry;
     m_devices.push_back(std::move(device));
     Notify(entry, true);
 }
 
 bool CSimHidBus::Unplug(const std::string& strPath) {
+    std::lock_guard lock(m_mutex);
     Device* pDevice = FindPlugged(strPath);
     if (pDevice == nullptr) {
         return false;
@@ -43,10 +55,12 @@ bool CSimHidBus::Unplug(const std::string& strPath) {
 }
 
 bool CSimHidBus::IsPlugged(const std::string& strPath) const {
+    std::lock_guard lock(m_mutex);
     return FindPlugged(strPath) != nullptr;
 }
 
 void CSimHidBus::SetOpenRefused(const std::string& strPath, bool bRefused, int nErrno) {
+    std::lock_guard lock(m_mutex);
     std::erase_if(m_refusals, [&](const Refusal& refusal) { return refusal.strPath == strPath; });
     if (bRefused) {
         m_refusals.push_back(Refusal{strPath, nErrno});
@@ -54,26 +68,31 @@ void CSimHidBus::SetOpenRefused(const std::string& strPath, bool bRefused, int n
 }
 
 void CSimHidBus::SetChangeListener(ChangeListener fnListener) {
+    std::lock_guard lock(m_mutex);
     m_fnListener = std::move(fnListener);
 }
 
 int CSimHidBus::OpenHandleCount() const {
+    std::lock_guard lock(m_mutex);
     return static_cast<int>(m_handles.size());
 }
 
 int CSimHidBus::OpenHandleCount(const std::string& strPath) const {
+    std::lock_guard lock(m_mutex);
     return static_cast<int>(std::count_if(m_handles.begin(), m_handles.end(), [&](const auto& h) {
         return h->pDevice->entry.strPath == strPath;
     }));
 }
 
 int CSimHidBus::OpenCount(const std::string& strPath) const {
+    std::lock_guard lock(m_mutex);
     const auto it = std::find_if(m_openCounts.begin(), m_openCounts.end(),
                                  [&](const OpenTally& tally) { return tally.strPath == strPath; });
     return it == m_openCounts.end() ? 0 : it->nCount;
 }
 
 std::vector<HidDeviceEntry> CSimHidBus::Enumerate() {
+    std::lock_guard lock(m_mutex);
     std::vector<HidDeviceEntry> entries;
     for (const auto& device : m_devices) {
         if (device->bPlugged) {
@@ -84,6 +103,7 @@ std::vector<HidDeviceEntry> CSimHidBus::Enumerate() {
 }
 
 IHidBackend::Handle CSimHidBus::Open(const std::string& strPath) {
+    std::lock_guard lock(m_mutex);
     for (const Refusal& refusal : m_refusals) {
         if (refusal.strPath == strPath) {
             errno = refusal.nErrno;
@@ -110,6 +130,7 @@ IHidBackend::Handle CSimHidBus::Open(const std::string& strPath) {
 }
 
 bool CSimHidBus::GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t& nProductId) {
+    std::lock_guard lock(m_mutex);
     const Device* pDevice = LiveDevice(h);
     if (pDevice == nullptr) {
         return false;
@@ -121,6 +142,7 @@ bool CSimHidBus::GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t
 
 int CSimHidBus::WriteReport(Handle h, const std::uint8_t* pData, std::size_t nCount,
                             int /*nTimeoutMs*/) {
+    std::lock_guard lock(m_mutex);
     Device* pDevice = LiveDevice(h);
     if (pDevice == nullptr || pData == nullptr || nCount == 0) {
         return 0;
@@ -130,10 +152,12 @@ int CSimHidBus::WriteReport(Handle h, const std::uint8_t* pData, std::size_t nCo
 }
 
 int CSimHidBus::ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCount, int nTimeoutMs) {
+    std::lock_guard lock(m_mutex);
     if (LiveDevice(h) == nullptr || pBuffer == nullptr || nCount == 0) {
         return 0;
     }
-    const std::int64_t nDeadline = m_clock.NowMs() + std::max(nTimeoutMs, 0);
+    IClock& clock = *LiveDevice(h)->pClock;
+    const std::int64_t nDeadline = clock.NowMs() + std::max(nTimeoutMs, 0);
     std::uint8_t report[kSimHidReportSize];
     for (;;) {
         // Looked up again on every pass: the peer may have unplugged the device meanwhile.
@@ -151,19 +175,20 @@ int CSimHidBus::ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCount, 
         if (pDevice == nullptr) {
             return 0;
         }
-        const std::int64_t nNow = m_clock.NowMs();
+        const std::int64_t nNow = clock.NowMs();
         const std::int64_t nDue = pDevice->pPeer->NextInputDueMs();
         if (nDue < 0 || nDue > nDeadline || nNow >= nDeadline) {
-            m_clock.Sleep(static_cast<int>(std::max<std::int64_t>(nDeadline - nNow, 0)));
+            clock.Sleep(static_cast<int>(std::max<std::int64_t>(nDeadline - nNow, 0)));
             return 0;
         }
         // A peer that calls a report due now but holds it back still lets time run, one
         // millisecond at a time, so the read always ends by its limit.
-        m_clock.Sleep(static_cast<int>(std::max<std::int64_t>(nDue - nNow, 1)));
+        clock.Sleep(static_cast<int>(std::max<std::int64_t>(nDue - nNow, 1)));
     }
 }
 
 void CSimHidBus::Close(Handle h) {
+    std::lock_guard lock(m_mutex);
     const auto it = std::find_if(m_handles.begin(), m_handles.end(),
                                  [h](const auto& handle) { return handle.get() == h; });
     if (it == m_handles.end()) {

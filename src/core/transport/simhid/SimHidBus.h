@@ -3,8 +3,9 @@
 // place of hidapi. It holds plugged devices, each served by an ISimHidPeer, and runs every time
 // limit on its IClock, so a read that waits for a report simply moves a virtual clock forward.
 //
-// Single-threaded: call it from one thread. A peer may plug and unplug devices (itself too)
-// from inside its callbacks; the bus re-checks the device after every call into a peer.
+// Safe to use from several threads (one reader link each, say): every operation holds the bus's
+// lock, also while it calls into a peer. A peer may plug and unplug devices (itself too) from
+// inside its callbacks; the bus re-checks the device after every call into a peer.
 #pragma once
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ public:
     // stay alive while the device is plugged. A path that is already plugged is unplugged first.
     void Plug(std::uint16_t nVendorId, std::uint16_t nProductId, const std::string& strPath,
               ISimHidPeer* pPeer);
+    // The same with a port path and serial string, and the clock that the device's reads run
+    // on (the bus clock when null), so that readers on their own virtual clocks can share a bus.
+    void Plug(const HidDeviceEntry& entry, ISimHidPeer* pPeer, IClock* pClock = nullptr);
     // Removes the device: it leaves the enumeration and its open handles fail from then on (they
     // still have to be closed). Plugging the same path again makes a new device; old handles
     // stay dead. False when no such device is plugged.
@@ -80,6 +85,7 @@ private:
     void Notify(const HidDeviceEntry& entry, bool bArrived);
 
     IClock& m_clock;
+    mutable std::recursive_mutex m_mutex;
     std::vector<std::unique_ptr<Device>> m_devices;  // plugged and unplugged, for live handles
     std::vector<std::unique_ptr<OpenHandle>> m_handles;
     struct Refusal {

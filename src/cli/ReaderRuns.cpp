@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+#include "cli/ReaderRuns.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/LinuxOptions.h"
+#include "cli/TerminalRun.h"
+#include "cli/UsbRemovalWatch.h"
+#include "cli/multi/CReaderBoard.h"
+#include "cli/multi/InterruptCancel.h"
+#include "cli/multi/ReaderJobs.h"
+#include "cli/multi/ReaderList.h"
+#include "cli/multi/ReaderSummaryJson.h"
+#include "core/app/CommandLine.h"
+#include "core/app/LoaderSettings.h"
+#include "core/app/PersistedSettings.h"
+#include "core/base/ConnectMode.h"
+#include "core/base/StatusCodes.h"
+#include "core/engine/CDownloadJob.h"
+#include "core/transport/hidapi/HidapiBackend.h"
+#include "devices/ReaderChoice.h"
+#include "devices/UdevDirectory.h"
+#include "settings/CQSettingsStore.h"
+
+namespace {
+
+int OpenFailureCode(int nMode) {
+    return nMode == CONNECT_USB ? RS_USB_OPEN_FAILED : RS_SERIAL_OPEN_FAILED;
+}
+
+// The modes --list looks at: the one of "-c MODE", else USB and virtual COM. False when the
+// command line holds anything else.
+bool ListModes(int argc, char** argv, std::vector<int>& modes) {
+    modes.clear();
+    if (argc == 1) {
+        modes = {CONNECT_USB, CONNECT_VCOM};
+        return true;
+    }
+    const std::string_view option = argv[1];
+    if (argc != 3 || (option != "-c" && option != "-C")) {
+        return false;
+    }
+    const int nMode = ConnectModeFromName(argv[2]);
+    if (nMode == CONNECT_NONE) {
+        return false;
+    }
+    modes.push_back(nMode);
+    return true;
+}
+
+// Fills a fresh record as the single run does, one at a time (the settings store is not
+// shared between threads).
+class CRecordPreparer {
+public:
+    CRecordPreparer(int argc, char** argv, const ISettingsStore& store)
+        : m_argc(argc), m_argv(argv), m_store(store) {}
+
+    void operator()(LoaderSettings& settings) {
+        std::lock_guard lock(m_mutex);
+        LoadSettings(settings, m_store);
+        if (m_argc > 1) {
+            ReadCommandLine(m_argc, m_argv, settings);
+        }
+        ConnectLinkToSettings(settings.m_link, m_store);
+    }
+
+private:
+    int m_argc;
+    char** m_argv;
+    const ISettingsStore& m_store;
+    std::mutex m_mutex;
+};
+
+}  // namespace
+
+const char* ReaderOptionsHelp() {
+    return "\n"
+           "Readers:\n"
+           "--list [-c usb|serial|vcom]\t: One line per attached reader: mode, node, USB port\n"
+           "\t\t: path, USB serial string. Nothing is written to a reader.\n"
+           "--identify\t: With --list: also open each reader and show its ID, versions,\n"
+           "\t\t: OEM ID and whether it runs its application or its bootloader.\n"
+           "--device PATH\t: Use this reader: a node (/dev/hidraw3, /dev/ttyACM0) or a USB\n"
+           "\t\t: port path (1-1.4). May be given several times.\n"
+           "--all\t\t: Every reader that --list shows for the mode of -c.\n"
+           "\t\t: Several readers download at once; the exit code is 0 when all\n"
+           "\t\t: succeeded, else the code of the first failed one in list order.\n"
+           "\n"
+           "Example, a hub full of readers: pellorin --all -f update.zip -c usb\n";
+}
+
+int RunReaderList(int argc, char** argv, const LinuxOptions& options) {
+    std::vector<int> modes;
+    if (!ListModes(argc, argv, modes)) {
+        return ReportBadOptions("--list: only -c usb|serial|vcom may go with it");
+    }
+    const CQSettingsStore store;
+    const UsbIds usbIds = ReadUsbIds(store);
+    if (!options.devices.empty() && modes.size() > 1) {
+        // Named readers belong to the stored connection mode unless -c names one.
+        CHidapiBackend probeBackend;
+        LoaderSettings settings(probeBackend);
+        LoadSettings(settings, store);
+        modes = {settings.m_nConnectMode};
+    }
+    CUdevDirectory directory;
+    std::vector<ReaderDevice> readers;
+    for (const int nMode : modes) {
+        ReaderChoiceRequest request;
+        request.nMode = nMode;
+        request.nVendorId = usbIds.nVendorId;
+        request.nProductId = usbIds.nProductId;
+        request.named = options.devices;
+        if (request.named.empty()) {
+            const std::vector<ReaderDevice> listed =
+                directory.List(nMode, usbIds.nVendorId, usbIds.nProductId);
+            readers.insert(readers.end(), listed.begin(), listed.end());
+            continue;
+        }
+        std::vector<ReaderDevice> chosen;
+        std::string strError;
+        if (!ChooseReaders(directory, request, chosen, strError)) {
+            std::fprintf(stderr, "pellorin: %s\n", strError.c_str());
+            return OpenFailureCode(nMode);
+        }
+        readers.insert(readers.end(), chosen.begin(), chosen.end());
+    }
+    if (readers.empty()) {
+        std::fprintf(stderr, "pellorin: no reader (USB ID %04x:%04x) is attached\n",
+                     usbIds.nVendorId, usbIds.nProductId);
+        return 0;
+    }
+    std::vector<ReaderListEntry> entries(readers.size());
+    if (options.bIdentify) {
+        CHidapiBackend hidBackend;
+        CRecordPreparer prepare(1, argv, store);
+        entries = IdentifyReaders(readers, directory, hidBackend,
+                                  [&prepare](LoaderSettings& settings) { prepare(settings); });
+    } else {
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            entries[i].device = readers[i];
+        }
+    }
+    int nExitCode = RS_OK;
+    for (const ReaderListEntry& entry : entries) {
+        std::printf("%s\n", FormatListLine(entry, options.bIdentify).c_str());
+        if (nExitCode == RS_OK && entry.nCode != RS_OK) {
+            nExitCode = entry.nCode;
+        }
+    }
+    std::fflush(stdout);
+    return nExitCode;
+}
+
+int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
+    if (options.bAll && !options.devices.empty()) {
+        return ReportBadOptions("--all and --device exclude each other");
+    }
+    CHidapiBackend hidBackend;
+    const CQSettingsStore store;
+    int nMode = CONNECT_NONE;
+    {
+        LoaderSettings settings(hidBackend);
+        LoadSettings(settings, store);
+        if (ReadCommandLine(argc, argv, settings) != CommandLineOutcome::Accepted) {
+            return ReportBadOptions("--device and --all go with a download: -f FILE -c MODE");
+        }
+        nMode = settings.m_nConnectMode;
+    }
+    const UsbIds usbIds = ReadUsbIds(store);
+    CUdevDirectory directory;
+    ReaderChoiceRequest request;
+    request.nMode = nMode;
+    request.nVendorId = usbIds.nVendorId;
+    request.nProductId = usbIds.nProductId;
+    request.named = options.devices;
+    request.bAll = options.bAll;
+    std::vector<ReaderDevice> readers;
+    std::string strError;
+    if (!ChooseReaders(directory, request, readers, strError)) {
+        std::fprintf(stderr, "pellorin: %s\n", strError.c_str());
+        return OpenFailureCode(nMode);
+    }
+    if (readers.size() == 1 && !options.bJson) {
+        const NamedReader reader{&directory, readers.front()};
+        return RunSingleDownload(argc, argv, options, hidBackend, &reader);
+    }
+
+    CRecordPreparer prepare(argc, argv, store);
+    const CInterruptCancel interrupt;
+    ReaderJobsSetup setup;
+    setup.readers = readers;
+    setup.pDirectory = &directory;
+    setup.pHidBackend = &hidBackend;
+    setup.fnPrepare = [&prepare](LoaderSettings& settings) { prepare(settings); };
+    setup.fnMakePumpHook = [&hidBackend, &usbIds](CReaderLink& link) -> std::function<void()> {
+        auto pWatch = std::make_shared<CUsbRemovalWatch>(hidBackend, link, usbIds.nVendorId,
+                                                         usbIds.nProductId);
+        return [pWatch] { pWatch->Check(); };
+    };
+    setup.strTempFolder = DefaultTempFolder();
+    setup.pCancel = &interrupt.Flag();
+    // With --json the rows and the table go to stderr and stdout carries one object per reader.
+    std::FILE* pBoardOut = options.bJson ? stderr : stdout;
+    CReaderBoard board(pBoardOut, ::isatty(::fileno(pBoardOut)) == 1, readers);
+    const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);
+    board.PrintSummary(outcomes);
+    if (options.bJson) {
+        for (const ReaderOutcome& outcome : outcomes) {
+            std::printf("%s\n", ReaderSummaryJson(outcome).c_str());
+        }
+        std::fflush(stdout);
+    }
+    return ReadersExitCode(outcomes);
+}

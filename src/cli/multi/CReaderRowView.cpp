@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "cli/multi/CReaderRowView.h"
+
+#include <algorithm>
+
+CReaderRowView::CReaderRowView(std::size_t nIndex, const ReaderDevice& device,
+                               const LoaderSettings& settings, IReaderEvents& events,
+                               const std::atomic<bool>& bCancel)
+    : m_nIndex(nIndex), m_settings(settings), m_events(events), m_bCancel(bCancel) {
+    m_row.device = device;
+}
+
+void CReaderRowView::Finish(int nCode, const std::string& strMessage) {
+    m_row.bDone = true;
+    m_row.nCode = nCode;
+    m_row.strMessage = strMessage;
+    m_row.strPhase.clear();
+    Emit(ReaderEvent::Finished);
+}
+
+// The job sets the status line once it knows the reader's identity.
+void CReaderRowView::SetStatusLine(const std::string&) {
+    const std::int64_t nId = m_settings.m_readerInfo.m_nSerialNumber;
+    if (nId != 0 && nId != m_row.nReaderId) {
+        m_row.nReaderId = nId;
+        Emit(ReaderEvent::Identified);
+    }
+}
+
+void CReaderRowView::SetStepText(const std::string& strText) {
+    if (m_pJob != nullptr) {
+        m_row.strFile = m_pJob->m_strFileName;
+    }
+    if (strText != m_row.strPhase) {
+        m_row.strPhase = strText;
+        Emit(ReaderEvent::Phase);
+    }
+}
+
+void CReaderRowView::SetCurrentProgress(int nPercent) {
+    m_row.nCurrent = std::clamp(nPercent, 0, 100);
+}
+
+void CReaderRowView::SetOverallProgress(int nPercent) {
+    m_row.nOverall = std::clamp(nPercent, 0, 100);
+}
+
+void CReaderRowView::PumpEvents() {
+    if (m_fnPumpHook) {
+        m_fnPumpHook();
+    }
+    if (m_bCancel.load() && m_pJob != nullptr) {
+        m_pJob->Cancel();
+    }
+    if (m_row.nCurrent != m_nShownCurrent || m_row.nOverall != m_nShownOverall) {
+        m_nShownCurrent = m_row.nCurrent;
+        m_nShownOverall = m_row.nOverall;
+        Emit(ReaderEvent::Progress);
+    }
+}
+
+void CReaderRowView::AddDownloadedFile(const std::string& strName) {
+    m_row.strFile = strName;
+    Emit(ReaderEvent::FileDone);
+}
+
+void CReaderRowView::ShowResult(const std::string& strText, bool) {
+    m_strResultText = strText;
+}
+
+void CReaderRowView::Emit(ReaderEvent event) {
+    m_events.OnReaderEvent(m_nIndex, event, m_row);
+}

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "cli/multi/ReaderJobs.h"
+
+#include <thread>
+
+#include "cli/multi/CReaderRowView.h"
+#include "core/base/StatusCodes.h"
+#include "core/engine/CDownloadJob.h"
+#include "core/engine/PackageFolder.h"
+#include "devices/ReaderChoice.h"
+
+namespace {
+
+void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvents& events,
+                  const std::atomic<bool>& bCancel, ReaderOutcome& outcome) {
+    const ReaderDevice& reader = setup.readers[nIndex];
+    IClock& clock = setup.fnClock ? setup.fnClock(nIndex) : SteadyClock::Instance();
+    LoaderSettings settings(*setup.pHidBackend, clock);
+    if (setup.fnPrepare) {
+        setup.fnPrepare(settings);
+    }
+    BindLinkToReader(settings.m_link, *setup.pDirectory, reader);
+
+    CReaderRowView view(nIndex, reader, settings, events, bCancel);
+    CDownloadJob job(settings, view, ReaderTempFolder(setup.strTempFolder, nIndex + 1));
+    view.Attach(job);
+    if (setup.fnMakePumpHook) {
+        view.SetPumpHook(setup.fnMakePumpHook(settings.m_link));
+    }
+    job.OnStartDownload();
+
+    outcome.device = reader;
+    outcome.nReaderId = view.Row().nReaderId;
+    outcome.nCode = settings.m_nExitCode;
+    outcome.strMessage =
+        outcome.nCode == RS_OK ? view.ResultText() : FormatFinalMessage(job.FinalStatus());
+    if (outcome.strMessage.empty()) {
+        outcome.strMessage = view.ResultText();
+    }
+    view.Finish(outcome.nCode, outcome.strMessage);
+}
+
+}  // namespace
+
+std::string ReaderTempFolder(const std::string& strTempFolder, std::size_t nIndex) {
+    if (strTempFolder.empty()) {
+        return {};
+    }
+    return WithSlash(strTempFolder) + "plr/reader-" + std::to_string(nIndex) + "/";
+}
+
+std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEvents& events) {
+    static const std::atomic<bool> kNeverCancelled{false};
+    const std::atomic<bool>& bCancel = setup.pCancel != nullptr ? *setup.pCancel : kNeverCancelled;
+    std::vector<ReaderOutcome> outcomes(setup.readers.size());
+    std::vector<std::thread> threads;
+    threads.reserve(setup.readers.size());
+    for (std::size_t i = 0; i < setup.readers.size(); ++i) {
+        threads.emplace_back(RunOneReader, std::cref(setup), i, std::ref(events),
+                             std::cref(bCancel), std::ref(outcomes[i]));
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return outcomes;
+}
+
+int ReadersExitCode(const std::vector<ReaderOutcome>& outcomes) {
+    for (const ReaderOutcome& outcome : outcomes) {
+        if (outcome.nCode != RS_OK) {
+            return outcome.nCode;
+        }
+    }
+    return RS_OK;
+}

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// Downloads into several readers at once: one job per reader on a thread of its own, each with
+// its own settings record, link (transport, parser state, input report store), clock use and
+// package folder, bound to its reader by port path so that a reboot finds it again. A failure
+// of one reader never stops the others.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/multi/ReaderRow.h"
+#include "core/app/LoaderSettings.h"
+#include "core/base/Clock.h"
+#include "core/transport/HidBackend.h"
+#include "devices/ReaderDevice.h"
+
+struct ReaderJobsSetup {
+    std::vector<ReaderDevice> readers;  // in list order
+    IDeviceDirectory* pDirectory = nullptr;
+    IHidBackend* pHidBackend = nullptr;
+    // The clock of reader n's link; the steady clock when unset.
+    std::function<IClock&(std::size_t nIndex)> fnClock;
+    // Fills reader n's fresh record as a single run would (stored settings, the command line,
+    // the link's USB IDs and port mapping); the runner then binds its link to the reader.
+    std::function<void(LoaderSettings& settings)> fnPrepare;
+    // Makes what reader n's job calls at every event pump (a watch for its device's removal),
+    // given its link; nothing when unset.
+    std::function<std::function<void()>(CReaderLink& link)> fnMakePumpHook;
+    // The user's private temporary folder (see DefaultTempFolder); reader n works below its
+    // package folder, in "plr/reader-<n>/". Empty: there is none.
+    std::string strTempFolder;
+    // Set (by Ctrl+C) to cancel every job at its next progress report.
+    const std::atomic<bool>* pCancel = nullptr;
+};
+
+struct ReaderOutcome {
+    ReaderDevice device;
+    std::int64_t nReaderId = 0;
+    int nCode = 0;
+    std::string strMessage;
+};
+
+// Runs every job to its end and returns the outcomes in list order.
+std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEvents& events);
+
+// 0 when every reader succeeded, else the code of the first failed reader in list order.
+int ReadersExitCode(const std::vector<ReaderOutcome>& outcomes);
+
+// Reader n's own temporary folder below the package folder of strTempFolder (n from 1).
+std::string ReaderTempFolder(const std::string& strTempFolder, std::size_t nIndex);

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// One run into four pellorin-sim readers named with --device, one of which never answers, and
+// --list --identify of named readers; real processes over pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "e2e/Processes.h"
+#include "unit/engine/EngineTestSupport.h"
+
+using namespace e2e;
+using namespace enginetest;
+
+namespace {
+
+class ManyReadersTest : public ::testing::Test {
+protected:
+    std::map<std::string, std::string> Env() const { return PrivateRunEnvironment(dir.Path()); }
+    // Reader n with its own folder, serial number and received files; bSilent: it acknowledges
+    // nothing, so no handshake gets through.
+    void StartSim(int n, bool bSilent) {
+        const std::string strDir = dir / ("sim" + std::to_string(n) + "/");
+        std::filesystem::create_directories(strDir + "received");
+        std::vector<std::string> args = {"--serial", std::to_string(1000000000 + n), "--record",
+                                         strDir + "received"};
+        if (bSilent) {
+            args.insert(args.end(), {"--no-probe", "--refuse", "PIWJ"});
+        }
+        sims.push_back(std::make_unique<SimProcess>(strDir, args));
+    }
+    std::string Received(int n, const std::string& strName) const {
+        return dir / ("sim" + std::to_string(n) + "/received/" + strName);
+    }
+
+    TempFolder dir;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+};
+
+TEST_F(ManyReadersTest, FourNamedReadersOneSilentTheOthersGetTheSameBytes) {
+    for (int n = 1; n <= 4; ++n) {
+        StartSim(n, n == 3);
+    }
+    const auto data = Pattern(60 * 1024, 5);
+    WriteFile(dir / "logo.img", data);
+    std::vector<std::string> args = {"-f", dir / "logo.img", "-c", "vcom"};
+    for (const auto& sim : sims) {
+        args.insert(args.end(), {"--device", sim->SlavePath()});
+    }
+
+    const RunResult run = RunPellorin(dir.Path(), args, Env());
+
+    // The silent reader's code: nothing came back to the handshake.
+    constexpr int kNotConnected = 4;
+    EXPECT_EQ(run.nExitCode, kNotConnected) << run.strOut << run.strErr;
+    for (int n : {1, 2, 4}) {
+        EXPECT_EQ(ReadAll(Received(n, "logo.img")), data) << "reader " << n;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Received(3, "logo.img")));
+    const std::string strSilent = sims[2]->SlavePath();
+    EXPECT_NE(run.strOut.find("3 of 4 readers succeeded; failed: " + strSilent + " (code 4)."),
+              std::string::npos)
+        << run.strOut;
+    // One summary row per reader, with its reader ID.
+    for (int n : {1, 2, 4}) {
+        EXPECT_NE(run.strOut.find(std::to_string(1000000000 + n)), std::string::npos) << n;
+    }
+}
+
+TEST_F(ManyReadersTest, ListIdentifyAsksExactlyTheNamedReaders) {
+    for (int n = 1; n <= 3; ++n) {
+        StartSim(n, n == 2);
+    }
+    const RunResult run = RunPellorin(dir.Path(),
+                                      {"--list", "--identify", "-c", "vcom", "--device",
+                                       sims[1]->SlavePath(), "--device", sims[2]->SlavePath()},
+                                      Env());
+
+    EXPECT_EQ(run.nExitCode, 4) << run.strErr;
+    const std::string strExpected =
+        "vcom  " + sims[1]->SlavePath() +
+        "  -  -  not identified (code 4): The reader is either not connected to the host "
+        "computer or it is not correctly configured for the current communication mode.\n"
+        "vcom  " +
+        sims[2]->SlavePath() +
+        "  -  -  reader 1000000003  application 310  bootloader 105  radio 7  OEM 5  runs its "
+        "application\n";
+    EXPECT_EQ(run.strOut, strExpected);
+    // The first reader was not named and heard nothing; the identified one got no 'W'.
+    EXPECT_TRUE(sims[0]->Log().empty());
+    const std::vector<std::string> log = sims[2]->Log();
+    EXPECT_FALSE(log.empty());
+    for (const std::string& strLine : log) {
+        EXPECT_NE(strLine.rfind("W", 0), 0u) << strLine;
+    }
+}
+
+}  // namespace

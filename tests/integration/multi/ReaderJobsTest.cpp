@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// Several readers with the same USB IDs on one simulated bus, each with its own virtual clock,
+// downloaded into at once by the parallel runner.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/multi/ReaderJobs.h"
+#include "core/base/Catalogue.h"
+#include "core/base/ConnectMode.h"
+#include "core/base/StatusCodes.h"
+#include "core/transport/simhid/SimHidBus.h"
+#include "devices/HidBackendDirectory.h"
+#include "sim/lib/SimHidAdapter.h"
+#include "sim/lib/SimReader.h"
+#include "unit/engine/EngineTestSupport.h"
+
+namespace {
+
+using enginetest::Bytes;
+using enginetest::Firmware;
+using enginetest::TempFolder;
+using enginetest::ZipBuilder;
+
+constexpr std::size_t kReaders = 3;
+
+struct RecordingEvents : IReaderEvents {
+    void OnReaderEvent(std::size_t nIndex, ReaderEvent event, const ReaderRow& row) override {
+        std::lock_guard lock(mutex);
+        events.push_back({nIndex, event, row});
+    }
+    struct Entry {
+        std::size_t nIndex;
+        ReaderEvent event;
+        ReaderRow row;
+    };
+    std::mutex mutex;
+    std::vector<Entry> events;
+};
+
+// One simulated reader: its clock, the reader, and its place on the bus.
+struct SimSlot {
+    explicit SimSlot(std::int64_t nSerial) : reader(clock) {
+        reader.Configure(
+            [nSerial](SimReaderConfig& config) { config.m_identity.m_nSerialNumber = nSerial; });
+    }
+    VirtualClock clock;
+    CSimReader reader;
+    CSimHidAdapter adapter{reader};
+};
+
+class ReaderJobsTest : public ::testing::Test {
+protected:
+    ReaderJobsTest() {
+        SetCurrentLanguage(Language::English);
+        for (std::size_t i = 0; i < kReaders; ++i) {
+            slots[i] = std::make_unique<SimSlot>(1000000001 + static_cast<std::int64_t>(i));
+            slots[i]->adapter.SetUsbLocation("1-1." + std::to_string(i + 1),
+                                             "SN" + std::to_string(i + 1));
+            slots[i]->adapter.PlugInto(bus, "/dev/hidraw" + std::to_string(i + 1));
+        }
+        // The package: firmware (install, reboot, reconnect) and then a plain file.
+        ZipBuilder zip(files / "update.zip");
+        zip.Add("app.adl", firmware);
+        zip.Add("notes.txt", notes);
+        zip.Write();
+    }
+
+    // Every reader of the bus, each job on its reader's own clock, all with the package.
+    ReaderJobsSetup JobsSetup() {
+        ReaderJobsSetup setup;
+        setup.readers = directory.List(CONNECT_USB, PELLORIN_USB_VENDOR_ID, PELLORIN_USB_PRODUCT_ID);
+        EXPECT_EQ(setup.readers.size(), kReaders);
+        setup.pDirectory = &directory;
+        setup.pHidBackend = &bus;
+        setup.fnClock = [this](std::size_t nIndex) -> IClock& { return slots[nIndex]->clock; };
+        setup.fnPrepare = [this](LoaderSettings& settings) {
+            settings.m_bCommandLine = true;
+            settings.m_nConnectMode = CONNECT_USB;
+            settings.m_bSetFactoryDefs = true;
+            settings.m_strFilePath = files / "update.zip";
+            settings.m_strFileName = "update.zip";
+        };
+        setup.strTempFolder = cache / "pellorin/";
+        return setup;
+    }
+    std::vector<ReaderOutcome> Run() { return RunReaderJobs(JobsSetup(), events); }
+
+    // Each reader got the firmware once and the plain file once, and nothing else.
+    void ExpectPackageReceived(std::size_t nIndex) {
+        const std::vector<SimFileRecord> received = slots[nIndex]->reader.Files();
+        ASSERT_EQ(received.size(), 2u) << "reader " << nIndex;
+        EXPECT_EQ(received[0].m_data, firmware) << "reader " << nIndex;
+        EXPECT_EQ(received[1].m_strName, "notes.txt") << "reader " << nIndex;
+        EXPECT_EQ(received[1].m_data, notes) << "reader " << nIndex;
+    }
+
+    const std::vector<std::uint8_t> firmware = Firmware(".adl", "21000000050016", 2000);
+    const std::vector<std::uint8_t> notes = Bytes("rack update notes");
+    TempFolder files;
+    TempFolder cache;
+    VirtualClock busClock;
+    CSimHidBus bus{busClock};
+    CHidBackendDirectory directory{bus};
+    std::array<std::unique_ptr<SimSlot>, kReaders> slots;
+    RecordingEvents events;
+};
+
+TEST_F(ReaderJobsTest, EachReaderGetsItsFilesOnceAlsoWhenOneComesBackUnderANewNode) {
+    // The second reader reboots after its firmware and returns as another hidraw node.
+    slots[1]->adapter.SetPathAfterReboot("/dev/hidraw9");
+
+    const std::vector<ReaderOutcome> outcomes = Run();
+
+    ASSERT_EQ(outcomes.size(), kReaders);
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        EXPECT_EQ(outcomes[i].nCode, RS_OK) << outcomes[i].strMessage;
+        // The identity each job reports is its own reader's: nothing swapped.
+        EXPECT_EQ(outcomes[i].nReaderId, 1000000001 + static_cast<std::int64_t>(i));
+        EXPECT_EQ(outcomes[i].device.strPortPath, "1-1." + std::to_string(i + 1));
+        EXPECT_EQ(outcomes[i].strMessage, "The .zip file was successfully downloaded.");
+        ExpectPackageReceived(i);
+    }
+    EXPECT_EQ(ReadersExitCode(outcomes), RS_OK);
+    // The reconnect found the reader at its port, under its new node, and only there.
+    EXPECT_EQ(slots[1]->adapter.Path(), "/dev/hidraw9");
+    EXPECT_GE(bus.OpenCount("/dev/hidraw9"), 1);
+    EXPECT_EQ(bus.OpenHandleCount(), 0);
+}
+
+TEST_F(ReaderJobsTest, AReaderUnpluggedForGoodFailsAloneWithItsCode) {
+    slots[0]->reader.EditFaults([](SimFaults& faults) { faults.m_nUnplugAfterBlocks = 3; });
+
+    const std::vector<ReaderOutcome> outcomes = Run();
+
+    ASSERT_EQ(outcomes.size(), kReaders);
+    EXPECT_NE(outcomes[0].nCode, RS_OK);
+    EXPECT_EQ(ReadersExitCode(outcomes), outcomes[0].nCode);
+    EXPECT_TRUE(slots[0]->reader.Files().empty());
+    for (std::size_t i = 1; i < kReaders; ++i) {
+        EXPECT_EQ(outcomes[i].nCode, RS_OK) << outcomes[i].strMessage;
+        ExpectPackageReceived(i);
+    }
+    // The failed reader's row ended with its code.
+    bool bFinished = false;
+    for (const RecordingEvents::Entry& entry : events.events) {
+        if (entry.nIndex == 0 && entry.event == ReaderEvent::Finished) {
+            bFinished = entry.row.bDone && entry.row.nCode == outcomes[0].nCode;
+        }
+    }
+    EXPECT_TRUE(bFinished);
+}
+
+TEST_F(ReaderJobsTest, CancelStopsEveryReader) {
+    std::atomic<bool> bCancel{true};
+    ReaderJobsSetup setup = JobsSetup();
+    setup.pCancel = &bCancel;
+
+    const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, events);
+
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        EXPECT_EQ(outcomes[i].nCode, RS_CANCELLED);
+        EXPECT_EQ(outcomes[i].strMessage, "Communication with the reader was cancelled.");
+        EXPECT_TRUE(slots[i]->reader.Files().empty());
+    }
+    EXPECT_EQ(bus.OpenHandleCount(), 0);
+}
+
+}  // namespace
