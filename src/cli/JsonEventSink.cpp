@@ -114,3 +114,12 @@ void CJsonEventSink::OnDone(const DoneEvent& event) {
     object["elapsed"] = std::round(event.dElapsedS * 1000.0) / 1000.0;
     WriteLine(m_out, object);
 }
+
+void CJsonEventSink::OnSummary(const SummaryEvent& event) {
+    json object = Base("summary", event);
+    object["reader_id"] = event.nReaderId;
+    object["code"] = event.nCode;
+    object["ok"] = event.bOk;
+    object["message"] = event.strMessage;
+    WriteLine(m_out, object);
+}

@@ -22,6 +22,7 @@ public:
     void OnProgress(const ProgressEvent& event) override;
     void OnFileDone(const FileDoneEvent& event) override;
     void OnDone(const DoneEvent& event) override;
+    void OnSummary(const SummaryEvent& event) override;
 
 private:
     COutputStream& m_out;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -13,12 +14,13 @@
 
 #include "cli/LinuxOptions.h"
 #include "cli/TerminalRun.h"
-#include "cli/UsbRemovalWatch.h"
+#include "cli/CReaderEventFace.h"
+#include "cli/JsonEventSink.h"
+#include "cli/OutputStream.h"
+#include "cli/Signals.h"
 #include "cli/multi/CReaderBoard.h"
-#include "cli/multi/InterruptCancel.h"
 #include "cli/multi/ReaderJobs.h"
 #include "cli/multi/ReaderList.h"
-#include "cli/multi/ReaderSummaryJson.h"
 #include "core/app/CommandLine.h"
 #include "core/app/LoaderSettings.h"
 #include "core/app/PersistedSettings.h"
@@ -195,29 +197,48 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     }
 
     CRecordPreparer prepare(argc, argv, store);
-    const CInterruptCancel interrupt;
+    InstallRunSignals();
+    std::atomic<bool> bCancel{false};
+    COutputStream out(stdout);
+    std::mutex jsonMutex;
+    ReaderFaceShared shared;
+    shared.pHidBackend = &hidBackend;
+    shared.usbIds = usbIds;
+    shared.pJsonOut = options.bJson ? &out : nullptr;
+    shared.pJsonMutex = &jsonMutex;
+    shared.pCancel = &bCancel;
+
     ReaderJobsSetup setup;
     setup.readers = readers;
     setup.pDirectory = &directory;
     setup.pHidBackend = &hidBackend;
     setup.fnPrepare = [&prepare](LoaderSettings& settings) { prepare(settings); };
-    setup.fnMakePumpHook = [&hidBackend, &usbIds](CReaderLink& link) -> std::function<void()> {
-        auto pWatch = std::make_shared<CUsbRemovalWatch>(hidBackend, link, usbIds.nVendorId,
-                                                         usbIds.nProductId);
-        return [pWatch] { pWatch->Check(); };
+    setup.fnMakeFace = [&shared](std::size_t, const ReaderDevice& reader,
+                                 LoaderSettings& settings) -> std::unique_ptr<IReaderJobFace> {
+        return std::make_unique<CReaderEventFace>(shared, reader, settings);
     };
     setup.strTempFolder = DefaultTempFolder();
-    setup.pCancel = &interrupt.Flag();
-    // With --json the rows and the table go to stderr and stdout carries one object per reader.
+    setup.pCancel = &bCancel;
+    // With --json the rows and the table go to stderr and stdout carries the objects only.
     std::FILE* pBoardOut = options.bJson ? stderr : stdout;
     CReaderBoard board(pBoardOut, ::isatty(::fileno(pBoardOut)) == 1, readers);
+    const std::int64_t nStartMs = SteadyClock::Instance().NowMs();
     const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);
     board.PrintSummary(outcomes);
     if (options.bJson) {
+        CJsonEventSink json(out);
         for (const ReaderOutcome& outcome : outcomes) {
-            std::printf("%s\n", ReaderSummaryJson(outcome).c_str());
+            SummaryEvent summary;
+            summary.dElapsedS =
+                static_cast<double>(SteadyClock::Instance().NowMs() - nStartMs) / 1000.0;
+            summary.strDevice = outcome.device.strNode;
+            summary.strUsbPath = outcome.device.strPortPath;
+            summary.nReaderId = outcome.nReaderId;
+            summary.nCode = outcome.nCode;
+            summary.bOk = outcome.nCode == RS_OK;
+            summary.strMessage = outcome.strMessage;
+            json.OnSummary(summary);
         }
-        std::fflush(stdout);
     }
     return ReadersExitCode(outcomes);
 }

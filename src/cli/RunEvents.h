@@ -68,6 +68,14 @@ struct DoneEvent : RunEventBase {
     std::string strHint;     // what to do about it; may be empty
 };
 
+// After a run with several readers, one per reader in list order: its outcome for the summary.
+struct SummaryEvent : RunEventBase {
+    std::int64_t nReaderId = 0;  // 0 when the reader never told who it is
+    int nCode = 0;
+    bool bOk = false;
+    std::string strMessage;  // the outcome text on success, the status message otherwise
+};
+
 class IRunEventSink {
 public:
     virtual ~IRunEventSink() = default;
@@ -78,6 +86,7 @@ public:
     virtual void OnProgress(const ProgressEvent&) {}
     virtual void OnFileDone(const FileDoneEvent&) {}
     virtual void OnDone(const DoneEvent&) {}
+    virtual void OnSummary(const SummaryEvent&) {}
 };
 
 // The event names of a connection mode and of a plan step ("usb", "await-install", ...).

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/base/ShownText.h"
+
 namespace {
 
 // Redraws at most this often while only percentages change.
@@ -55,7 +57,8 @@ void CReaderBoard::DrawRows() {
                       : row.strPhase;
         std::fprintf(m_pOut, "\x1b[2K%-28.28s %-10s %-20.20s %-24.24s %3d %% %3d %%\n",
                      ReaderLabel(row.device).c_str(), ReaderId(row.nReaderId).c_str(),
-                     row.strFile.c_str(), strState.c_str(), row.nCurrent, row.nOverall);
+                     EscapeControlCharacters(row.strFile).c_str(), strState.c_str(), row.nCurrent,
+                     row.nOverall);
     }
     std::fflush(m_pOut);
 }
@@ -82,7 +85,8 @@ void CReaderBoard::PrintEvent(std::size_t nIndex, ReaderEvent event, const Reade
             std::fprintf(m_pOut, "%s: %d %%\n", strLabel.c_str(), row.nOverall);
             break;
         case ReaderEvent::FileDone:
-            std::fprintf(m_pOut, "%s: Downloaded: %s\n", strLabel.c_str(), row.strFile.c_str());
+            std::fprintf(m_pOut, "%s: Downloaded: %s\n", strLabel.c_str(),
+                         EscapeControlCharacters(row.strFile).c_str());
             break;
         case ReaderEvent::Finished:
             std::fprintf(m_pOut, "%s: %s (code %d)\n", strLabel.c_str(), row.strMessage.c_str(),

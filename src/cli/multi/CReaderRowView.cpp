@@ -18,8 +18,17 @@ void CReaderRowView::Finish(int nCode, const std::string& strMessage) {
     Emit(ReaderEvent::Finished);
 }
 
+void CReaderRowView::BeginRun() {
+    if (m_pNext != nullptr) {
+        m_pNext->BeginRun();
+    }
+}
+
 // The job sets the status line once it knows the reader's identity.
-void CReaderRowView::SetStatusLine(const std::string&) {
+void CReaderRowView::SetStatusLine(const std::string& strLine) {
+    if (m_pNext != nullptr) {
+        m_pNext->SetStatusLine(strLine);
+    }
     const std::int64_t nId = m_settings.m_readerInfo.m_nSerialNumber;
     if (nId != 0 && nId != m_row.nReaderId) {
         m_row.nReaderId = nId;
@@ -28,6 +37,9 @@ void CReaderRowView::SetStatusLine(const std::string&) {
 }
 
 void CReaderRowView::SetStepText(const std::string& strText) {
+    if (m_pNext != nullptr) {
+        m_pNext->SetStepText(strText);
+    }
     if (m_pJob != nullptr) {
         m_row.strFile = m_pJob->m_strFileName;
     }
@@ -38,16 +50,22 @@ void CReaderRowView::SetStepText(const std::string& strText) {
 }
 
 void CReaderRowView::SetCurrentProgress(int nPercent) {
+    if (m_pNext != nullptr) {
+        m_pNext->SetCurrentProgress(nPercent);
+    }
     m_row.nCurrent = std::clamp(nPercent, 0, 100);
 }
 
 void CReaderRowView::SetOverallProgress(int nPercent) {
+    if (m_pNext != nullptr) {
+        m_pNext->SetOverallProgress(nPercent);
+    }
     m_row.nOverall = std::clamp(nPercent, 0, 100);
 }
 
 void CReaderRowView::PumpEvents() {
-    if (m_fnPumpHook) {
-        m_fnPumpHook();
+    if (m_pNext != nullptr) {
+        m_pNext->PumpEvents();
     }
     if (m_bCancel.load() && m_pJob != nullptr) {
         m_pJob->Cancel();
@@ -60,12 +78,61 @@ void CReaderRowView::PumpEvents() {
 }
 
 void CReaderRowView::AddDownloadedFile(const std::string& strName) {
+    if (m_pNext != nullptr) {
+        m_pNext->AddDownloadedFile(strName);
+    }
     m_row.strFile = strName;
     Emit(ReaderEvent::FileDone);
 }
 
-void CReaderRowView::ShowResult(const std::string& strText, bool) {
+void CReaderRowView::BeginFile(const std::string& strPath, const std::string& strName,
+                               const DownloadPlan& plan) {
+    if (m_pNext != nullptr) {
+        m_pNext->BeginFile(strPath, strName, plan);
+    }
+}
+
+void CReaderRowView::BeginStep(DownloadStep eStep) {
+    if (m_pNext != nullptr) {
+        m_pNext->BeginStep(eStep);
+    }
+}
+
+void CReaderRowView::SetPhase(int nPhase) {
+    if (m_pNext != nullptr) {
+        m_pNext->SetPhase(nPhase);
+    }
+}
+
+void CReaderRowView::EndFile(const std::string& strName, bool bOk) {
+    if (m_pNext != nullptr) {
+        m_pNext->EndFile(strName, bOk);
+    }
+}
+
+void CReaderRowView::ShowResult(const std::string& strText, bool bSuccess) {
+    if (m_pNext != nullptr) {
+        m_pNext->ShowResult(strText, bSuccess);
+    }
     m_strResultText = strText;
+}
+
+void CReaderRowView::ShowFailureMessage(const std::string& strMessage) {
+    if (m_pNext != nullptr) {
+        m_pNext->ShowFailureMessage(strMessage);
+    }
+}
+
+void CReaderRowView::EndCommandLineRun(int nExitCode) {
+    if (m_pNext != nullptr) {
+        m_pNext->EndCommandLineRun(nExitCode);
+    }
+}
+
+void CReaderRowView::EnableBackAndFinish() {
+    if (m_pNext != nullptr) {
+        m_pNext->EnableBackAndFinish();
+    }
 }
 
 void CReaderRowView::Emit(ReaderEvent event) {

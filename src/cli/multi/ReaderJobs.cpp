@@ -24,8 +24,13 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
     CReaderRowView view(nIndex, reader, settings, events, bCancel);
     CDownloadJob job(settings, view, ReaderTempFolder(setup.strTempFolder, nIndex + 1));
     view.Attach(job);
-    if (setup.fnMakePumpHook) {
-        view.SetPumpHook(setup.fnMakePumpHook(settings.m_link));
+    std::unique_ptr<IReaderJobFace> pFace;
+    if (setup.fnMakeFace) {
+        pFace = setup.fnMakeFace(nIndex, reader, settings);
+    }
+    if (pFace) {
+        view.PassOnTo(&pFace->View());
+        pFace->OnJobStart();
     }
     job.OnStartDownload();
 
@@ -36,6 +41,9 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
         outcome.nCode == RS_OK ? view.ResultText() : FormatFinalMessage(job.FinalStatus());
     if (outcome.strMessage.empty()) {
         outcome.strMessage = view.ResultText();
+    }
+    if (pFace) {
+        pFace->OnJobEnd(outcome, job.FinalStatus());
     }
     view.Finish(outcome.nCode, outcome.strMessage);
 }

@@ -9,14 +9,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/multi/ReaderRow.h"
 #include "core/app/LoaderSettings.h"
 #include "core/base/Clock.h"
+#include "core/base/ReaderStatus.h"
+#include "core/engine/DownloadView.h"
 #include "core/transport/HidBackend.h"
 #include "devices/ReaderDevice.h"
+
+struct ReaderOutcome;
+
+// A front end's part in one reader's job: a view that sees every call the job makes, told
+// when the job starts and how it ended.
+class IReaderJobFace {
+public:
+    virtual ~IReaderJobFace() = default;
+    virtual IDownloadView& View() = 0;
+    virtual void OnJobStart() = 0;
+    virtual void OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) = 0;
+};
 
 struct ReaderJobsSetup {
     std::vector<ReaderDevice> readers;  // in list order
@@ -27,9 +42,11 @@ struct ReaderJobsSetup {
     // Fills reader n's fresh record as a single run would (stored settings, the command line,
     // the link's USB IDs and port mapping); the runner then binds its link to the reader.
     std::function<void(LoaderSettings& settings)> fnPrepare;
-    // Makes what reader n's job calls at every event pump (a watch for its device's removal),
-    // given its link; nothing when unset.
-    std::function<std::function<void()>(CReaderLink& link)> fnMakePumpHook;
+    // Makes what a front end adds to reader n's job (its events, a removal watch); none when
+    // unset or when it makes none.
+    std::function<std::unique_ptr<IReaderJobFace>(std::size_t nIndex, const ReaderDevice& reader,
+                                                  LoaderSettings& settings)>
+        fnMakeFace;
     // The user's private temporary folder (see DefaultTempFolder); reader n works below its
     // package folder, in "plr/reader-<n>/". Empty: there is none.
     std::string strTempFolder;

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "cli/multi/CReaderBoard.h"
-#include "cli/multi/ReaderSummaryJson.h"
+#include <nlohmann/json.hpp>
+
+#include "cli/JsonEventSink.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ TEST(ReaderBoardTest, OnATerminalTheRowsAreRedrawnInPlace) {
     EXPECT_NE(strText.rfind("done"), std::string::npos);
 }
 
-TEST(ReaderBoardTest, SummaryNamesTheFailedReadersAndJsonHasOneObjectEach) {
+TEST(ReaderBoardTest, SummaryNamesTheFailedReadersAndItsJsonObjectCarriesTheReader) {
     MemoryFile out;
     CReaderBoard board(out.File(), false, kReaders);
     std::vector<ReaderOutcome> outcomes(2);
@@ -110,10 +112,24 @@ TEST(ReaderBoardTest, SummaryNamesTheFailedReadersAndJsonHasOneObjectEach) {
               std::string::npos)
         << strText;
     EXPECT_EQ(ReadersExitCode(outcomes), 4);
-    EXPECT_EQ(ReaderSummaryJson(outcomes[1]),
-              "{\"event\":\"reader-summary\",\"device\":\"/dev/hidraw2\",\"port_path\":\"1-1.2\","
-              "\"serial\":\"\",\"reader_id\":0,\"code\":4,\"ok\":false,"
-              "\"message\":\"Not \\\"connected\\\"\"}");
+
+    MemoryFile jsonFile;
+    COutputStream jsonOut(jsonFile.File());
+    CJsonEventSink json(jsonOut);
+    SummaryEvent summary;
+    summary.strDevice = "/dev/hidraw2";
+    summary.strUsbPath = "1-1.2";
+    summary.nCode = 4;
+    summary.strMessage = outcomes[1].strMessage;
+    json.OnSummary(summary);
+    const nlohmann::json object = nlohmann::json::parse(jsonFile.Text());
+    EXPECT_EQ(object["event"], "summary");
+    EXPECT_EQ(object["device"], "/dev/hidraw2");
+    EXPECT_EQ(object["usb_path"], "1-1.2");
+    EXPECT_EQ(object["reader_id"], 0);
+    EXPECT_EQ(object["code"], 4);
+    EXPECT_EQ(object["ok"], false);
+    EXPECT_EQ(object["message"], "Not \"connected\"");
 }
 
 }  // namespace

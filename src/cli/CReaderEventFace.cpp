@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "cli/CReaderEventFace.h"
+
+#include "cli/Signals.h"
+#include "core/app/FailureDetail.h"
+#include "core/app/PermissionHint.h"
+#include "core/app/Title.h"
+#include "core/base/ConnectMode.h"
+#include "core/base/StatusCodes.h"
+
+CReaderEventFace::CReaderEventFace(const ReaderFaceShared& shared, const ReaderDevice& reader,
+                                   LoaderSettings& settings)
+    : m_shared(shared),
+      m_settings(settings),
+      m_events(settings, settings.m_link.Clock()),
+      m_watch(*shared.pHidBackend, settings.m_link, shared.usbIds.nVendorId,
+              shared.usbIds.nProductId) {
+    m_events.SetSource(reader.strNode, reader.strPortPath);
+    if (shared.pJsonOut != nullptr) {
+        m_pJson = std::make_unique<CJsonEventSink>(*shared.pJsonOut);
+        m_pLockedJson = std::make_unique<CLockedEventSink>(*m_pJson, *shared.pJsonMutex);
+        m_events.AddSink(*m_pLockedJson);
+    }
+    m_events.SetPumpHook([this] {
+        m_watch.Check();
+        if (m_shared.pCancel != nullptr && CancelSignal() != 0) {
+            m_shared.pCancel->store(true);
+        }
+    });
+}
+
+void CReaderEventFace::OnJobStart() {
+    StartEvent start;
+    start.strVersion = PackageVersion();
+    start.nMode = m_settings.m_nConnectMode;
+    start.nPort = m_settings.m_nSerialPortNum;
+    start.nBitsPerSecond = m_settings.m_nConnectMode == CONNECT_SERIAL
+                               ? BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex)
+                               : 0;
+    start.strFile = m_settings.m_strFilePath;
+    m_events.EmitStart(start);
+}
+
+void CReaderEventFace::OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) {
+    DoneEvent done;
+    done.nCode = outcome.nCode;
+    done.bOk = outcome.nCode == RS_OK;
+    done.strResult = m_events.ResultText();
+    if (!done.bOk) {
+        done.strMessage = outcome.strMessage;
+        done.strDetail = FailureDetail(m_settings, finalStatus);
+        done.strHint =
+            PermissionHint(m_settings.m_nConnectMode, m_settings.m_link.LastOpenErrno());
+    }
+    m_events.EmitDone(done);
+}
