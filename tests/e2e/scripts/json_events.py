@@ -3,7 +3,9 @@
 """Real runs of pellorin --json against pellorin-sim: every line of stdout must be one object
 that the published schema accepts, the first a start and the last a done whose code is the
 exit code. Cases: success, refused firmware, a silent reader, a run cancelled by SIGINT. A plan
-(--plan) is one object of its own."""
+(--plan) is one object of its own. Three readers named with --device, one silent: each reader's
+objects name its device, and one summary per reader in the order given comes last; SIGINT
+cancels all of them."""
 import json
 import os
 import pty
@@ -139,5 +141,74 @@ def main():
             sim.wait()
 
 
+def several_readers(root):
+    """Three readers named with --device (the second never answers), then a cancelled run."""
+    box = Sandbox(root)
+    sims, links = [], []
+    for n, args in enumerate([[], ["--no-probe", "--refuse", "PIWJ"], []]):
+        link = f"{root}/reader{n}"
+        sims.append(subprocess.Popen([SIM, "--quiet", "--link", link, *args],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
+        sims[-1].stdout.readline()
+        links.append(link)
+    devices = [a for link in links for a in ("--device", link)]
+    try:
+        path = box.file("logo.img", bytes(20000))
+        proc = subprocess.Popen([PELLORIN, "--json", *devices, "-f", path, "-c", "vcom"],
+                                env=box.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
+        out, err = proc.communicate(timeout=120)
+        events = [json.loads(line) for line in out.splitlines()]
+        for obj in events:
+            errors = sorted(VALIDATOR.iter_errors(obj), key=str)
+            assert not errors, f"several readers: {obj}\n{errors[0]}"
+            assert obj["device"] in links, obj
+        summaries = [e for e in events if e["event"] == "summary"]
+        assert [e["device"] for e in summaries] == links, summaries
+        assert [e["code"] for e in summaries] == [0, 4, 0], summaries
+        assert summaries[0]["reader_id"] == 1234567890 and summaries[1]["reader_id"] == 0
+        assert events[-len(links):] == summaries, "the summaries come last"
+        for link, code in zip(links, (0, 4, 0)):
+            mine = [e for e in events if e["device"] == link and e["event"] != "summary"]
+            assert mine[0]["event"] == "start" and mine[-1]["event"] == "done", link
+            assert mine[-1]["code"] == code, mine[-1]
+        assert proc.returncode == 4, f"exit {proc.returncode}\n{err}"
+        print(f"several readers: {len(events)} events valid, exit {proc.returncode}")
+
+        # Cancel while the two answering readers install firmware they never confirm.
+        for sim in sims:
+            sim.terminate()
+            sim.wait()
+        sims = []
+        for link in links[:2]:
+            sims.append(subprocess.Popen([SIM, "--quiet", "--link", link, "--install-delay",
+                                          "never"], stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, text=True))
+            sims[-1].stdout.readline()
+        path = box.file("app.dl", firmware("24000000050016"))
+        proc = subprocess.Popen([PELLORIN, "--json", *devices[:4], "-f", path, "-c", "vcom"],
+                                env=box.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
+        installing = set()
+        while len(installing) < 2:
+            line = proc.stdout.readline()
+            assert line, "cancel all: the run ended before the install wait"
+            obj = json.loads(line)
+            if obj.get("phase") == "installing":
+                installing.add(obj["device"])
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=120)
+        summaries = [json.loads(l) for l in out.splitlines() if '"summary"' in l]
+        assert [e["code"] for e in summaries] == [11, 11], summaries
+        assert proc.returncode == 11, f"exit {proc.returncode}\n{err}"
+        print("several readers: SIGINT cancelled both")
+    finally:
+        for sim in sims:
+            sim.terminate()
+            sim.wait()
+
+
 if __name__ == "__main__":
     main()
+    with tempfile.TemporaryDirectory() as several_root:
+        several_readers(several_root)
