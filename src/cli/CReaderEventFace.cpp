@@ -49,8 +49,7 @@ void CReaderEventFace::OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus
     if (!done.bOk) {
         done.strMessage = outcome.strMessage;
         done.strDetail = FailureDetail(m_settings, finalStatus);
-        done.strHint =
-            PermissionHint(m_settings.m_nConnectMode, m_settings.m_link.LastOpenErrno());
+        done.strHint = PermissionHint(m_settings.m_nConnectMode, m_settings.m_link.LastOpenErrno());
     }
     m_events.EmitDone(done);
 }

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/LinuxOptions.h"
-#include "cli/TerminalRun.h"
 #include "cli/CReaderEventFace.h"
 #include "cli/JsonEventSink.h"
+#include "cli/LinuxOptions.h"
 #include "cli/OutputStream.h"
 #include "cli/Signals.h"
+#include "cli/TerminalRun.h"
 #include "cli/multi/CReaderBoard.h"
 #include "cli/multi/ReaderJobs.h"
 #include "cli/multi/ReaderList.h"

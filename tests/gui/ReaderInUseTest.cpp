@@ -8,6 +8,7 @@
 #include "core/transport/simhid/SimHidQueuePeer.h"
 #include "devices/HidBackendDirectory.h"
 #include "devices/ReaderChoice.h"
+#include "gui/CLoaderApp.h"
 #include "gui/ResourceIds.h"
 #include "gui/pages/CConnectModePage.h"
 #include "support/WizardHarness.h"
@@ -76,6 +77,22 @@ TEST_F(ReaderInUseTest, ANamedReaderIsTheOneShownAndOpened) {
     ASSERT_TRUE(h.ChooseMode(CONNECT_USB));
     EXPECT_EQ(h.CurrentId(), IDD_READER_INFO);
     EXPECT_EQ(h.bus.OpenCount("/dev/hidraw7"), 0);
+}
+
+// A named device that is another HID device (a keyboard) ends the run before the wizard shows.
+TEST_F(ReaderInUseTest, TheWizardRefusesANamedDeviceThatIsNotAReader) {
+    CSimHidQueuePeer keyboard{h.clock};
+    h.bus.Plug(0x046d, 0xc31c, "/dev/hidraw0", &keyboard);
+    WizardServices services = h.Services();
+    services.pDirectory = &directory;
+    services.strNamedDevice = "/dev/hidraw0";
+    CLoaderApp app(h.bus, services, h.clock);
+    const char* argv[] = {"pellorin"};
+    EXPECT_FALSE(app.InitInstance(1, argv));
+    EXPECT_EQ(app.ExitInstance(), RS_USB_OPEN_FAILED);
+    ASSERT_EQ(h.messages.Records().size(), 1u);
+    EXPECT_TRUE(h.messages.Texts().join('\n').contains(QStringLiteral("it may be a keyboard")));
+    EXPECT_EQ(h.bus.OpenCount("/dev/hidraw0"), 0);
 }
 
 }  // namespace

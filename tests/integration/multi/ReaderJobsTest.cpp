@@ -73,7 +73,8 @@ protected:
     // Every reader of the bus, each job on its reader's own clock, all with the package.
     ReaderJobsSetup JobsSetup() {
         ReaderJobsSetup setup;
-        setup.readers = directory.List(CONNECT_USB, PELLORIN_USB_VENDOR_ID, PELLORIN_USB_PRODUCT_ID);
+        setup.readers =
+            directory.List(CONNECT_USB, PELLORIN_USB_VENDOR_ID, PELLORIN_USB_PRODUCT_ID);
         EXPECT_EQ(setup.readers.size(), kReaders);
         setup.pDirectory = &directory;
         setup.pHidBackend = &bus;

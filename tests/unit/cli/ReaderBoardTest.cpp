@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/multi/CReaderBoard.h"
 #include <nlohmann/json.hpp>
+#include "cli/multi/CReaderBoard.h"
 
 #include "cli/JsonEventSink.h"
 
