@@ -5,7 +5,21 @@
 
 #include <utility>
 
+#include "core/app/Title.h"
+#include "core/base/ConnectMode.h"
 #include "core/link/Progress.h"
+
+StartEvent StartEventOf(const LoaderSettings& settings) {
+    StartEvent start;
+    start.strVersion = PackageVersion();
+    start.nMode = settings.m_nConnectMode;
+    start.nPort = settings.m_nSerialPortNum;
+    start.nBitsPerSecond = settings.m_nConnectMode == CONNECT_SERIAL
+                               ? BitsPerSecondFromIndex(settings.m_nBitsPerSecondIndex)
+                               : 0;
+    start.strFile = settings.m_strFilePath;
+    return start;
+}
 
 CEventView::CEventView(const LoaderSettings& settings, const IClock& clock)
     : m_settings(settings), m_clock(clock), m_nStartMs(clock.NowMs()) {}

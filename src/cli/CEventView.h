@@ -13,6 +13,9 @@
 #include "core/base/Clock.h"
 #include "core/engine/DownloadView.h"
 
+// The start event of a run of these settings: version, mode, port, rate and file.
+StartEvent StartEventOf(const LoaderSettings& settings);
+
 class CEventView final : public IDownloadView {
 public:
     CEventView(const LoaderSettings& settings, const IClock& clock);

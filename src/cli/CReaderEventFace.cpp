@@ -4,8 +4,6 @@
 #include "cli/Signals.h"
 #include "core/app/FailureDetail.h"
 #include "core/app/PermissionHint.h"
-#include "core/app/Title.h"
-#include "core/base/ConnectMode.h"
 #include "core/base/StatusCodes.h"
 
 CReaderEventFace::CReaderEventFace(const ReaderFaceShared& shared, const ReaderDevice& reader,
@@ -30,15 +28,7 @@ CReaderEventFace::CReaderEventFace(const ReaderFaceShared& shared, const ReaderD
 }
 
 void CReaderEventFace::OnJobStart() {
-    StartEvent start;
-    start.strVersion = PackageVersion();
-    start.nMode = m_settings.m_nConnectMode;
-    start.nPort = m_settings.m_nSerialPortNum;
-    start.nBitsPerSecond = m_settings.m_nConnectMode == CONNECT_SERIAL
-                               ? BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex)
-                               : 0;
-    start.strFile = m_settings.m_strFilePath;
-    m_events.EmitStart(start);
+    m_events.EmitStart(StartEventOf(m_settings));
 }
 
 void CReaderEventFace::OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) {

@@ -233,15 +233,7 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
     } else {
         events.SetSource(SerialDevice(settings, store), {});
     }
-    StartEvent start;
-    start.strVersion = PackageVersion();
-    start.nMode = settings.m_nConnectMode;
-    start.nPort = settings.m_nSerialPortNum;
-    start.nBitsPerSecond = settings.m_nConnectMode == CONNECT_SERIAL
-                               ? BitsPerSecondFromIndex(settings.m_nBitsPerSecondIndex)
-                               : 0;
-    start.strFile = settings.m_strFilePath;
-    events.EmitStart(start);
+    events.EmitStart(StartEventOf(settings));
 
     InstallRunSignals();
     CUsbRemovalWatch watch(hidBackend, settings.m_link, usbIds.nVendorId, usbIds.nProductId);

@@ -1,27 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "cli/multi/ReaderList.h"
+#include "cli/ReaderList.h"
 
 #include <thread>
 
-#include "core/base/ConnectMode.h"
+#include "cli/RunEvents.h"
 #include "core/base/StatusCodes.h"
 #include "core/engine/CDownloadJob.h"
 #include "devices/ReaderChoice.h"
 
 namespace {
-
-const char* ModeName(int nMode) {
-    switch (nMode) {
-        case CONNECT_USB:
-            return "usb";
-        case CONNECT_SERIAL:
-            return "serial";
-        case CONNECT_VCOM:
-            return "vcom";
-        default:
-            return "-";
-    }
-}
 
 void IdentifyOne(const std::function<void(LoaderSettings&)>& fnPrepare, IDeviceDirectory& directory,
                  IHidBackend& hidBackend, ReaderListEntry& entry) {
