@@ -140,43 +140,53 @@ bool CSimHidBus::GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t
     return true;
 }
 
+bool CSimHidBus::PeerOf(Handle h, ISimHidPeer*& pPeer, IClock*& pClock) const {
+    std::lock_guard lock(m_mutex);
+    const Device* pDevice = LiveDevice(h);
+    if (pDevice == nullptr) {
+        return false;
+    }
+    pPeer = pDevice->pPeer;
+    pClock = pDevice->pClock;
+    return true;
+}
+
 int CSimHidBus::WriteReport(Handle h, const std::uint8_t* pData, std::size_t nCount,
                             int /*nTimeoutMs*/) {
-    std::lock_guard lock(m_mutex);
-    Device* pDevice = LiveDevice(h);
-    if (pDevice == nullptr || pData == nullptr || nCount == 0) {
+    ISimHidPeer* pPeer = nullptr;
+    IClock* pClock = nullptr;
+    if (pData == nullptr || nCount == 0 || !PeerOf(h, pPeer, pClock)) {
         return 0;
     }
-    pDevice->pPeer->OnOutputReport(pData, nCount);
+    pPeer->OnOutputReport(pData, nCount);
     return static_cast<int>(nCount);
 }
 
 int CSimHidBus::ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCount, int nTimeoutMs) {
-    std::lock_guard lock(m_mutex);
-    if (LiveDevice(h) == nullptr || pBuffer == nullptr || nCount == 0) {
+    ISimHidPeer* pPeer = nullptr;
+    IClock* pClock = nullptr;
+    if (pBuffer == nullptr || nCount == 0 || !PeerOf(h, pPeer, pClock)) {
         return 0;
     }
-    IClock& clock = *LiveDevice(h)->pClock;
+    IClock& clock = *pClock;
     const std::int64_t nDeadline = clock.NowMs() + std::max(nTimeoutMs, 0);
     std::uint8_t report[kSimHidReportSize];
     for (;;) {
         // Looked up again on every pass: the peer may have unplugged the device meanwhile.
-        Device* pDevice = LiveDevice(h);
-        if (pDevice == nullptr) {
+        if (!PeerOf(h, pPeer, pClock)) {
             return 0;
         }
         std::memset(report, 0, sizeof report);
-        if (pDevice->pPeer->TakeInputReport(report, sizeof report)) {
+        if (pPeer->TakeInputReport(report, sizeof report)) {
             const std::size_t nCopied = std::min(nCount, sizeof report);
             std::memcpy(pBuffer, report, nCopied);
             return static_cast<int>(nCopied);
         }
-        pDevice = LiveDevice(h);
-        if (pDevice == nullptr) {
+        if (!PeerOf(h, pPeer, pClock)) {
             return 0;
         }
         const std::int64_t nNow = clock.NowMs();
-        const std::int64_t nDue = pDevice->pPeer->NextInputDueMs();
+        const std::int64_t nDue = pPeer->NextInputDueMs();
         if (nDue < 0 || nDue > nDeadline || nNow >= nDeadline) {
             clock.Sleep(static_cast<int>(std::max<std::int64_t>(nDeadline - nNow, 0)));
             return 0;

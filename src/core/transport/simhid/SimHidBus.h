@@ -3,9 +3,10 @@
 // place of hidapi. It holds plugged devices, each served by an ISimHidPeer, and runs every time
 // limit on its IClock, so a read that waits for a report simply moves a virtual clock forward.
 //
-// Safe to use from several threads (one reader link each, say): every operation holds the bus's
-// lock, also while it calls into a peer. A peer may plug and unplug devices (itself too) from
-// inside its callbacks; the bus re-checks the device after every call into a peer.
+// Safe to use from several threads (one reader link each, say): the bus's lock guards its lists
+// of devices and handles; reads and writes call into a peer and sleep on the clock without it,
+// so a peer may take its own lock and plug and unplug devices (itself too) from inside its
+// callbacks. The bus re-checks the device after every call into a peer.
 #pragma once
 
 #include <cerrno>
@@ -35,7 +36,8 @@ public:
     CSimHidBus& operator=(const CSimHidBus&) = delete;
 
     // Adds a present device at the end of the enumeration order. The peer is not owned and must
-    // stay alive while the device is plugged. A path that is already plugged is unplugged first.
+    // stay alive while the device is plugged and while a read or write on it may still run. A path
+    // that is already plugged is unplugged first.
     void Plug(std::uint16_t nVendorId, std::uint16_t nProductId, const std::string& strPath,
               ISimHidPeer* pPeer);
     // The same with a port path and serial string, and the clock that the device's reads run
@@ -81,6 +83,8 @@ private:
 
     Device* FindPlugged(const std::string& strPath) const;
     Device* LiveDevice(Handle h) const;
+    // The peer and clock of a live handle, looked up under the lock.
+    bool PeerOf(Handle h, ISimHidPeer*& pPeer, IClock*& pClock) const;
     void DropIfUnused(Device* pDevice);
     void Notify(const HidDeviceEntry& entry, bool bArrived);
 
