@@ -121,6 +121,12 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", server.SlavePath().c_str());
     std::fflush(stdout);
+    if (options.bNewNodeAfterReboot) {
+        server.SetNewNodeAfterReboot([](const std::string& strSlave) {
+            std::printf("%s\n", strSlave.c_str());
+            std::fflush(stdout);
+        });
+    }
     server.Start();
     WaitForStop(stopSignals);
     server.Stop();

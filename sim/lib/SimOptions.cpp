@@ -138,6 +138,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
         {"--no-end-mark", [&] { config.m_bEndMark = false; }},
         {"--no-reboot-after-install", [&] { config.m_bRebootAfterInstall = false; }},
         {"--quiet", [&] { options.bQuiet = true; }},
+        {"--new-node-after-reboot", [&] { options.bNewNodeAfterReboot = true; }},
         {"--help", [&] { options.bHelp = true; }},
         {"-h", [&] { options.bHelp = true; }},
     };
@@ -198,6 +199,8 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
   --store-delay MS|never    store confirmation delay of files (default 200)
   --reboot-silence MS|never silence of a reboot, its boot time (default 5000; never:
                             never comes back)
+  --new-node-after-reboot   come back from a reboot on a new terminal (its path is the next
+                            line of standard output; --link follows it)
   --reply-delay MS          delay of every other reply (default 0)
   --radio-chip TEXT         answer to the radio chip query (default BC2)
   --refuse LETTERS          do not acknowledge these command letters

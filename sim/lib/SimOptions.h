@@ -15,6 +15,7 @@ struct SimProgramOptions {
     SimGadgetPaths gadget;     // serves a USB gadget instead of a terminal when its folder is set
     SimFaults faults;
     bool bQuiet = false;
+    bool bNewNodeAfterReboot = false;  // come back from a reboot on a new pseudo-terminal
     bool bHelp = false;
 };
 

@@ -83,7 +83,11 @@ bool CSimPtyServer::Adopt(int nFd, std::string strPath, std::string* pError) {
         return false;
     }
     m_nMaster = nFd;
-    m_strSlavePath = std::move(strPath);
+    {
+        std::lock_guard lock(m_pathMutex);
+        m_strSlavePath = std::move(strPath);
+    }
+    m_nSeenReboots = m_reader.RebootCount();
     m_bHungUp = false;
     m_bSlaveClosed = false;
     m_held.reset();
@@ -91,8 +95,32 @@ bool CSimPtyServer::Adopt(int nFd, std::string strPath, std::string* pError) {
     return true;
 }
 
+std::string CSimPtyServer::SlavePath() const {
+    std::lock_guard lock(m_pathMutex);
+    return m_strSlavePath;
+}
+
+void CSimPtyServer::SetNewNodeAfterReboot(std::function<void(const std::string&)> fnNewNode) {
+    m_fnNewNode = std::move(fnNewNode);
+}
+
+// The new pair is opened before the old one closes, so the new slave gets another number.
+void CSimPtyServer::MoveToNewNodeAfterReboot() {
+    const int nOld = m_nMaster;
+    m_nMaster = -1;
+    if (!Open(nullptr)) {
+        m_nMaster = nOld;  // stays on the old node
+        return;
+    }
+    close(nOld);
+    if (!m_strLinkPath.empty()) {
+        m_bLinkAway = !PointLink(nullptr);
+    }
+    m_fnNewNode(SlavePath());
+}
+
 bool CSimPtyServer::MakeLink(const std::string& strLinkPath, std::string* pError) {
-    if (m_strSlavePath.empty()) {
+    if (SlavePath().empty()) {
         SimSetError(pError, "no pseudo-terminal open");
         return false;
     }
@@ -113,7 +141,7 @@ bool CSimPtyServer::PointLink(std::string* pError) {
     // A new link beside the old one, renamed over it: the path never dangles or goes missing.
     const std::string strTemp = m_strLinkPath + ".tmp" + std::to_string(getpid());
     unlink(strTemp.c_str());
-    if (symlink(m_strSlavePath.c_str(), strTemp.c_str()) != 0) {
+    if (symlink(SlavePath().c_str(), strTemp.c_str()) != 0) {
         SimSetError(pError, SimErrnoText("symlink"));
         return false;
     }
@@ -129,7 +157,7 @@ void CSimPtyServer::RemoveOwnLink() {
     // Only our own link goes; somebody may have replaced it meanwhile.
     char szTarget[256];
     const ssize_t nLength = readlink(m_strLinkPath.c_str(), szTarget, sizeof szTarget - 1);
-    if (nLength > 0 && std::string(szTarget, static_cast<std::size_t>(nLength)) == m_strSlavePath) {
+    if (nLength > 0 && std::string(szTarget, static_cast<std::size_t>(nLength)) == SlavePath()) {
         unlink(m_strLinkPath.c_str());
     }
 }
@@ -198,6 +226,11 @@ void CSimPtyServer::ServeOnce(int nWaitMs) {
         m_bSlaveClosed = false;
     }
     WriteDue();
+    if (m_fnNewNode && m_reader.Presence() == SimPresence::Present &&
+        m_reader.RebootCount() != m_nSeenReboots) {
+        m_nSeenReboots = m_reader.RebootCount();
+        MoveToNewNodeAfterReboot();
+    }
     FollowPresence();
     if (m_reader.Presence() == SimPresence::Unplugged) {
         HangUp();

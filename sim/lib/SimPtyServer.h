@@ -6,12 +6,16 @@
 // millisecond). Pieces that need a read of their own wait until the clock has moved on. While
 // no slave is open (the host closed the port, e.g. for a reboot wait) the master reads fail
 // with EIO; the server waits for the next open, and replies due meanwhile are lost as on a real
-// line. An unplugged reader hangs up: the master is closed and the slave stays dead.
+// line. An unplugged reader hangs up: the master is closed and the slave stays dead. On request
+// a reader that rebooted comes back on a fresh pseudo-terminal, as a USB reader comes back under
+// a new tty node: the link follows it, the old one hangs up.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,11 +35,15 @@ public:
     // Stop closes it; opening it again after a hang-up serves it anew.
     bool OpenDevice(const std::string& strPath, std::string* pError = nullptr);
     // The path the host opens, e.g. /dev/pts/3 (a served device's own path); empty before Open.
-    const std::string& SlavePath() const { return m_strSlavePath; }
+    std::string SlavePath() const;
     // Points a symbolic link at the slave (replacing an existing link atomically); it is
     // removed by Stop. While the reader reboots the link is taken away and put back when it
     // answers again, as a re-enumerating reader's device node disappears and comes back.
     bool MakeLink(const std::string& strLinkPath, std::string* pError = nullptr);
+
+    // From the end of every reboot on, serve on a new pseudo-terminal (the link, if made, points
+    // at it) and tell fnNewNode its path. Set before Start.
+    void SetNewNodeAfterReboot(std::function<void(const std::string& strSlavePath)> fnNewNode);
 
     // Serves on a background thread until Stop.
     bool Start();
@@ -58,10 +66,15 @@ private:
     bool PointLink(std::string* pError);
     void RemoveOwnLink();
     bool Adopt(int nFd, std::string strPath, std::string* pError);
+    // After a reboot that is over: the reader's new node.
+    void MoveToNewNodeAfterReboot();
 
     CSimReader& m_reader;
     int m_nMaster = -1;
+    mutable std::mutex m_pathMutex;  // the slave path changes on the serving thread
     std::string m_strSlavePath;
+    std::function<void(const std::string&)> m_fnNewNode;
+    int m_nSeenReboots = 0;
     std::string m_strLinkPath;
     bool m_bLinkAway = false;  // taken away for a reboot
     std::thread m_thread;

@@ -88,7 +88,7 @@ public:
     CSimHidBus& Bus() { return m_bus; }
     CSimHidAdapter& Adapter() { return m_adapter; }
     CReaderLink& Link() { return m_link; }
-    const std::string& SlavePath() const { return m_pServer->SlavePath(); }
+    std::string SlavePath() const { return m_pServer->SlavePath(); }
     // (mode, port) pairs the link asked its port mapper for.
     const std::vector<std::pair<int, int>>& MappedPorts() const { return m_mapped; }
 

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "sim/lib/SimPtyServer.h"
 #include "unit/sim/SimTestDecoder.h"
@@ -161,6 +164,73 @@ TEST_F(SimPtyServerTest, TheLinkGoesAwayWhileTheReaderRebootsAndComesBackAfter) 
     EXPECT_TRUE(Eventually(linked));
     EXPECT_EQ(std::filesystem::read_symlink(strLink).string(), m_server.SlavePath());
     m_server.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+// A reader back from a reboot on a new terminal: the link follows it, the old one is dead.
+TEST(SimPtyServerNewNodeTest, ARebootEndsOnANewTerminalThatTheLinkFollows) {
+    VirtualClock clock;
+    CSimReader reader{clock};
+    CSimPtyServer server{reader};
+    std::mutex mutex;
+    std::vector<std::string> announced;
+    server.SetNewNodeAfterReboot([&](const std::string& strSlave) {
+        std::lock_guard lock(mutex);
+        announced.push_back(strSlave);
+    });
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("simpty-node-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string strLink = (dir / "ttyREADER").string();
+    ASSERT_TRUE(server.Open());
+    ASSERT_TRUE(server.MakeLink(strLink));
+    ASSERT_TRUE(server.Start());
+    const std::string strFirst = server.SlavePath();
+
+    int nSlave = open(strLink.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(nSlave, 0);
+    const Bytes reboot = TestPacketCommand('Z', {'0'});
+    ASSERT_EQ(write(nSlave, reboot.data(), reboot.size()), static_cast<ssize_t>(reboot.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reader.Presence() != SimPresence::Rebooting &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(reader.Presence(), SimPresence::Rebooting);
+    EXPECT_EQ(server.SlavePath(), strFirst) << "silent on the old terminal while it reboots";
+    clock.Advance(SimReaderConfig{}.m_nRebootSilenceMs);
+    while (server.SlavePath() == strFirst && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string strSecond = server.SlavePath();
+    ASSERT_NE(strSecond, strFirst);
+    EXPECT_EQ(std::filesystem::read_symlink(strLink).string(), strSecond);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(announced, std::vector<std::string>{strSecond});
+    }
+    // The old terminal hung up; the new one answers.
+    pollfd entry{nSlave, POLLIN, 0};
+    ASSERT_EQ(poll(&entry, 1, 1000), 1);
+    EXPECT_NE(entry.revents & POLLHUP, 0);
+    close(nSlave);
+    nSlave = open(strLink.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(nSlave, 0);
+    const Bytes query = TestPacketCommand('I');
+    ASSERT_EQ(write(nSlave, query.data(), query.size()), static_cast<ssize_t>(query.size()));
+    Bytes got;
+    while (!TestDecode(got) && std::chrono::steady_clock::now() < deadline) {
+        std::uint8_t block[256];
+        const ssize_t n = read(nSlave, block, sizeof block);
+        if (n > 0) {
+            got.insert(got.end(), block, block + n);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_TRUE(TestDecode(got));
+    close(nSlave);
+    server.Stop();
     std::filesystem::remove_all(dir);
 }
 
