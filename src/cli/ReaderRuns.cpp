@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CReaderBoard.h"
 #include "cli/CReaderEventFace.h"
 #include "cli/JsonEventSink.h"
 #include "cli/LinuxOptions.h"
@@ -19,7 +20,7 @@
 #include "cli/ReaderList.h"
 #include "cli/Signals.h"
 #include "cli/TerminalRun.h"
-#include "cli/multi/CReaderBoard.h"
+#include "cli/TerminalView.h"
 #include "cli/multi/ReaderJobs.h"
 #include "core/app/CommandLine.h"
 #include "core/app/LoaderSettings.h"
@@ -221,7 +222,8 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     setup.pCancel = &bCancel;
     // With --json the rows and the table go to stderr and stdout carries the objects only.
     std::FILE* pBoardOut = options.bJson ? stderr : stdout;
-    CReaderBoard board(pBoardOut, ::isatty(::fileno(pBoardOut)) == 1, readers);
+    const bool bRows = ::isatty(::fileno(pBoardOut)) == 1;
+    CReaderBoard board(pBoardOut, bRows, readers, bRows ? TerminalColumns(::fileno(pBoardOut)) : 0);
     const std::int64_t nStartMs = SteadyClock::Instance().NowMs();
     const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);
     board.PrintSummary(outcomes);

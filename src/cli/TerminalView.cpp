@@ -64,7 +64,8 @@ int CharWidth(char32_t code) {
     return bWide ? 2 : 1;
 }
 
-// The longest start of the text that takes at most nColumns columns.
+}  // namespace
+
 std::string CutToWidth(const std::string& strText, int nColumns) {
     int nUsed = 0;
     std::size_t i = 0;
@@ -79,8 +80,6 @@ std::string CutToWidth(const std::string& strText, int nColumns) {
     }
     return strText.substr(0, i);
 }
-
-}  // namespace
 
 int DisplayWidth(const std::string& strText) {
     int nWidth = 0;

@@ -58,6 +58,8 @@ std::string BarLine(int nCurrent, int nOverall, const std::string& strFile, doub
 
 // Columns a UTF-8 text takes on a terminal (East Asian wide characters take two).
 int DisplayWidth(const std::string& strText);
+// The longest start of the text that takes at most nColumns columns.
+std::string CutToWidth(const std::string& strText, int nColumns);
 
 // The terminal's width: TIOCGWINSZ on the descriptor, else $COLUMNS, else 0.
 int TerminalColumns(int fd);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include "cli/multi/CReaderBoard.h"
+#include "cli/CReaderBoard.h"
 
 #include "cli/JsonEventSink.h"
 
@@ -90,6 +90,17 @@ TEST(ReaderBoardTest, OnATerminalTheRowsAreRedrawnInPlace) {
     EXPECT_EQ(strText.find("\x1b[2A"), strText.find("\n", strText.find("/dev/hidraw2")) + 1);
     EXPECT_NE(strText.find("Downloading app.dl..."), std::string::npos);
     EXPECT_NE(strText.rfind("done"), std::string::npos);
+
+    // On a narrow terminal no row wraps, or the redraw would climb too few lines.
+    MemoryFile narrow;
+    CReaderBoard narrowBoard(narrow.File(), true, kReaders, 40);
+    narrowBoard.OnReaderEvent(0, ReaderEvent::Phase, row);
+    std::string strRows = narrow.Text();
+    for (std::size_t nAt = 0; (nAt = strRows.find("\x1b[2K")) != std::string::npos;) {
+        const std::size_t nEnd = strRows.find('\n', nAt);
+        EXPECT_LE(nEnd - nAt - 4, 39u) << strRows.substr(nAt, nEnd - nAt);
+        strRows.erase(0, nEnd + 1);
+    }
 }
 
 TEST(ReaderBoardTest, SummaryNamesTheFailedReadersAndItsJsonObjectCarriesTheReader) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/multi/CReaderBoard.h"
+#include "cli/CReaderBoard.h"
 
 #include <string>
 
+#include "cli/TerminalView.h"
 #include "core/base/ShownText.h"
 
 namespace {
@@ -21,8 +22,13 @@ std::string ReaderLabel(const ReaderDevice& device) {
                                       : device.strNode + " (" + device.strPortPath + ")";
 }
 
-CReaderBoard::CReaderBoard(std::FILE* pOut, bool bRows, const std::vector<ReaderDevice>& readers)
-    : m_pOut(pOut), m_bRows(bRows), m_rows(readers.size()), m_shownTenths(readers.size(), -1) {
+CReaderBoard::CReaderBoard(std::FILE* pOut, bool bRows, const std::vector<ReaderDevice>& readers,
+                           int nColumns)
+    : m_pOut(pOut),
+      m_bRows(bRows),
+      m_nColumns(nColumns),
+      m_rows(readers.size()),
+      m_shownTenths(readers.size(), -1) {
     for (std::size_t i = 0; i < readers.size(); ++i) {
         m_rows[i].device = readers[i];
     }
@@ -55,10 +61,14 @@ void CReaderBoard::DrawRows() {
         const std::string strState =
             row.bDone ? (row.nCode == 0 ? "done" : "failed (" + std::to_string(row.nCode) + ")")
                       : row.strPhase;
-        std::fprintf(m_pOut, "\x1b[2K%-28.28s %-10s %-20.20s %-24.24s %3d %% %3d %%\n",
-                     ReaderLabel(row.device).c_str(), ReaderId(row.nReaderId).c_str(),
-                     EscapeControlCharacters(row.strFile).c_str(), strState.c_str(), row.nCurrent,
-                     row.nOverall);
+        char szRow[512];
+        std::snprintf(szRow, sizeof szRow, "%-28.28s %-10s %-20.20s %-24.24s %3d %% %3d %%",
+                      ReaderLabel(row.device).c_str(), ReaderId(row.nReaderId).c_str(),
+                      EscapeControlCharacters(row.strFile).c_str(), strState.c_str(), row.nCurrent,
+                      row.nOverall);
+        // A row that wrapped would break the redraw, which counts one line per reader.
+        const std::string strRow = m_nColumns > 1 ? CutToWidth(szRow, m_nColumns - 1) : szRow;
+        std::fprintf(m_pOut, "\x1b[2K%s\n", strRow.c_str());
     }
     std::fflush(m_pOut);
 }

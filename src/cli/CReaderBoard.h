@@ -15,8 +15,10 @@
 
 class CReaderBoard final : public IReaderEvents {
 public:
-    // bRows: redraw rows in place (a terminal); otherwise plain lines.
-    CReaderBoard(std::FILE* pOut, bool bRows, const std::vector<ReaderDevice>& readers);
+    // bRows: redraw rows in place (a terminal) of at most nColumns - 1 columns each (0:
+    // unknown width); otherwise plain lines.
+    CReaderBoard(std::FILE* pOut, bool bRows, const std::vector<ReaderDevice>& readers,
+                 int nColumns = 0);
 
     void OnReaderEvent(std::size_t nIndex, ReaderEvent event, const ReaderRow& row) override;
 
@@ -29,6 +31,7 @@ private:
 
     std::FILE* m_pOut;
     bool m_bRows;
+    int m_nColumns;
     std::mutex m_mutex;
     std::vector<ReaderRow> m_rows;
     std::vector<int> m_shownTenths;  // plain output: the last overall tenth written per reader
