@@ -72,9 +72,10 @@ check_links pellorin-sim "$work/pellorin-sim/usr/bin/pellorin-sim"
 check_links pellorin-wizard "$work/pellorin-wizard/usr/$PELLORIN_WIZARD_MODULE_DIR/libpellorin-wizard.so"
 
 # A headless host installs pellorin alone: no GUI stack in its Depends, and nothing of the
-# wizard in it. The wizard needs the very same pellorin.
+# wizard in it (libudev1 is no part of that stack: the terminal run finds readers through it,
+# and hidapi's hidraw back-end needs it anyway). The wizard needs the very same pellorin.
 depends_of() { field "$1" Depends | sed 's/([^)]*)//g; s/[,|]/ /g'; }
-for gui in libqt6gui6 libqt6widgets6 libudev1; do
+for gui in libqt6gui6 libqt6widgets6; do
     [[ " $(depends_of pellorin) " == *" $gui "* ]] && fail "pellorin depends on $gui"
 done
 field pellorin-wizard Depends | grep -q "pellorin (= $(field pellorin Version))" ||

@@ -6,7 +6,6 @@
 #include "cli/multi/CReaderRowView.h"
 #include "core/base/StatusCodes.h"
 #include "core/engine/CDownloadJob.h"
-#include "core/engine/PackageFolder.h"
 #include "devices/ReaderChoice.h"
 
 namespace {
@@ -22,7 +21,7 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
     BindLinkToReader(settings.m_link, *setup.pDirectory, reader);
 
     CReaderRowView view(nIndex, reader, settings, events, bCancel);
-    CDownloadJob job(settings, view, ReaderTempFolder(setup.strTempFolder, nIndex + 1));
+    CDownloadJob job(settings, view, setup.strTempFolder);
     view.Attach(job);
     std::unique_ptr<IReaderJobFace> pFace;
     if (setup.fnMakeFace) {
@@ -49,13 +48,6 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
 }
 
 }  // namespace
-
-std::string ReaderTempFolder(const std::string& strTempFolder, std::size_t nIndex) {
-    if (strTempFolder.empty()) {
-        return {};
-    }
-    return WithSlash(strTempFolder) + "plr/reader-" + std::to_string(nIndex) + "/";
-}
 
 std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEvents& events) {
     static const std::atomic<bool> kNeverCancelled{false};

@@ -47,8 +47,8 @@ struct ReaderJobsSetup {
     std::function<std::unique_ptr<IReaderJobFace>(std::size_t nIndex, const ReaderDevice& reader,
                                                   LoaderSettings& settings)>
         fnMakeFace;
-    // The user's private temporary folder (see DefaultTempFolder); reader n works below its
-    // package folder, in "plr/reader-<n>/". Empty: there is none.
+    // The user's private temporary folder (see DefaultTempFolder). Every job expands its
+    // packages into a locked folder of its own below it. Empty: there is none.
     std::string strTempFolder;
     // Set (by Ctrl+C) to cancel every job at its next progress report.
     const std::atomic<bool>* pCancel = nullptr;
@@ -66,6 +66,3 @@ std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEv
 
 // 0 when every reader succeeded, else the code of the first failed reader in list order.
 int ReadersExitCode(const std::vector<ReaderOutcome>& outcomes);
-
-// Reader n's own temporary folder below the package folder of strTempFolder (n from 1).
-std::string ReaderTempFolder(const std::string& strTempFolder, std::size_t nIndex);
