@@ -87,8 +87,8 @@ private:
 const char* ReaderOptionsHelp() {
     return "\n"
            "Readers:\n"
-           "--list [-c usb|serial|vcom]\t: One line per attached reader: mode, node, USB port\n"
-           "\t\t: path, USB serial string. Nothing is written to a reader.\n"
+           "--list\t\t: One line per attached reader (of the mode of -c, if given): mode,\n"
+           "\t\t: node, USB port path, USB serial string. Nothing is written to it.\n"
            "--identify\t: With --list: also open each reader and show its ID, versions,\n"
            "\t\t: OEM ID and whether it runs its application or its bootloader.\n"
            "--device PATH\t: Use this reader: a node (/dev/hidraw3, /dev/ttyACM0) or a USB\n"
