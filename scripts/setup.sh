@@ -11,7 +11,7 @@ packages=(cmake ninja-build pkg-config g++ clang qt6-base-dev qt6-svg-dev libhid
           librsvg2-bin dpkg-dev man-db desktop-file-utils appstream lintian
           nlohmann-json3-dev python3-jsonschema bash-completion tmux
           linux-image-amd64 qemu-system-x86 busybox-static cpio udev
-          ansible-core)
+          ansible-core umockdev)
 
 missing=()
 for p in "${packages[@]}"; do
