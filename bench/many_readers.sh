@@ -20,6 +20,16 @@ for program in "$pellorin" "$sim"; do
     [ -x "$program" ] || { echo "missing $program: build first (scripts/setup.sh)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
+# Wall and CPU time of one run from the shell's own timer (to the millisecond; /usr/bin/time
+# rounds CPU time to 10 ms, too coarse for one reader), peak RSS from /usr/bin/time.
+measure() { # output-file command...
+    local out=$1
+    shift
+    local TIMEFORMAT='%3R %3U %3S'
+    { time /usr/bin/time -f '%M' -o "$work/rss" "$@" >"$out" 2>&1; } 2>"$work/clock"
+    read -r wall user sys <"$work/clock"
+    echo "$wall $(cat "$work/rss") $user $sys"
+}
 
 work="$(mktemp -d)"
 sim_pids=()
@@ -50,8 +60,8 @@ for n in "${counts[@]}"; do
     for i in $(seq "$n"); do
         for _ in $(seq 200); do [ -e "$work/r$i" ] && break; sleep 0.01; done
     done
-    /usr/bin/time -f '%e %M %U %S' -o "$work/time" \
-        "$pellorin" --terminal "${args[@]}" -f "$work/data.img" -c vcom >"$work/out" 2>&1 || {
+    measure "$work/out" "$pellorin" --terminal "${args[@]}" -f "$work/data.img" -c vcom \
+        >"$work/time" || {
         echo "run with $n readers failed:" >&2
         tail -n 5 "$work/out" >&2
         exit 1
