@@ -74,6 +74,9 @@ TEST(SimOptions, SetsTheReaderFromTheCommandLine) {
     EXPECT_EQ(options.gadget.strHidPath, "/dev/hidg0");
     EXPECT_EQ(options.gadget.strTtyPath, "/dev/ttyGS1");
     EXPECT_EQ(options.faults.m_nUnplugAfterBlocks, 3);
+    EXPECT_FALSE(options.bNewNodeAfterReboot);
+    ASSERT_TRUE(ParseSimOptions({"--new-node-after-reboot"}, options, strError)) << strError;
+    EXPECT_TRUE(options.bNewNodeAfterReboot);
 }
 
 TEST(SimOptions, RefusesBadArguments) {
