@@ -77,6 +77,10 @@ TEST_F(ReaderInUseTest, ANamedReaderIsTheOneShownAndOpened) {
     ASSERT_TRUE(h.ChooseMode(CONNECT_USB));
     EXPECT_EQ(h.CurrentId(), IDD_READER_INFO);
     EXPECT_EQ(h.bus.OpenCount("/dev/hidraw7"), 0);
+    // Back on the page, the reader's ID is known as well.
+    ASSERT_TRUE(h.Back());
+    EXPECT_EQ(Line()->text(), QStringLiteral("2 readers are attached; this one will be used: "
+                                             "sim-reader (USB port 1-1.2), reader ID 1234567890"));
 }
 
 // A named device that is another HID device (a keyboard) ends the run before the wizard shows.

@@ -45,6 +45,8 @@ public:
     std::string UsbNodeToOpen() const;
     // The HID device the link has open now; empty when none is.
     const std::string& OpenUsbNode() const { return m_hid.CurrentPath(); }
+    // The HID device the link opened last, also after it closed; empty before any.
+    const std::string& LastUsbNode() const { return m_hid.LastUsedPath(); }
 
     // Opening (each ends with the handshake) and closing.
     bool Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond, bool withFinalW);

@@ -53,6 +53,7 @@ bool CHidDevice::TryOpen(const std::string& strPath, std::uint16_t nVendorId,
     if (m_backend.GetAttributes(h, nVid, nPid) && nVid == nVendorId && nPid == nProductId) {
         m_hDevice = h;
         m_strCurrentPath = strPath;
+        m_strLastUsedPath = strPath;
         m_nLastOpenErrno = 0;
         m_strLastOpenPath.clear();
         return true;

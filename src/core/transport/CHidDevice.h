@@ -34,6 +34,8 @@ public:
     bool IsOpen() const { return m_hDevice != nullptr; }
     // The path of the open device; empty when none is open.
     const std::string& CurrentPath() const { return m_strCurrentPath; }
+    // The path of the device opened last, also after it was closed; empty before any.
+    const std::string& LastUsedPath() const { return m_strLastUsedPath; }
     int WriteReport(int nTimeoutMs, const std::uint8_t* pData, int nCount);
     int ReadReport(int nTimeoutMs, std::uint8_t* pBuffer, int nCount);
     bool WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount);
@@ -50,6 +52,7 @@ private:
     HidInputReportStore& m_store;
     IHidBackend::Handle m_hDevice = nullptr;
     std::string m_strCurrentPath;
+    std::string m_strLastUsedPath;
     int m_nLastOpenErrno = 0;
     std::string m_strLastOpenPath;
 };

@@ -4,6 +4,7 @@
 #include <QRadioButton>
 
 #include "core/base/Catalogue.h"
+#include "gui/DialogTexts.h"
 #include "gui/DialogUnits.h"
 #include "gui/ResourceIds.h"
 
@@ -13,28 +14,6 @@ constexpr int kFirstModeButton = static_cast<int>(IDC_USB_MODE) - static_cast<in
 constexpr int kHeaderTitle = 2;
 // Below the three modes, across the page.
 constexpr DialogRect kReaderInUseRect{19, 70, 290, 24};
-
-// "%1 readers are attached; this one will be used: %2", then " (USB port %3)" and
-// ", serial %4" where known.
-struct ReaderInUseTexts {
-    const char* pszLine;
-    const char* pszPort;
-    const char* pszSerial;
-};
-
-ReaderInUseTexts TextsFor(Language language) {
-    switch (language) {
-        case Language::German:
-            return {"%1 Lesegeräte sind angeschlossen; verwendet wird: %2", " (USB-Anschluss %1",
-                    ", Seriennummer %1"};
-        case Language::Japanese:
-            return {"%1 台のリーダーが接続されています。使用するリーダー: %2", " (USB ポート %1",
-                    "、シリアル %1"};
-        case Language::English:
-            break;
-    }
-    return {"%1 readers are attached; this one will be used: %2", " (USB port %1", ", serial %1"};
-}
 
 }  // namespace
 
@@ -48,21 +27,33 @@ QString CConnectModePage::ReaderInUseText() const {
     if (readers.size() < 2) {
         return {};
     }
+    const Language language = CurrentLanguage();
     const std::string strNode = link.UsbNodeToOpen();
-    const ReaderInUseTexts texts = TextsFor(CurrentLanguage());
     QString strReader = QString::fromStdString(strNode);
     for (const ReaderDevice& reader : readers) {
-        if (reader.strNode == strNode && !reader.strPortPath.empty()) {
-            strReader +=
-                QString::fromUtf8(texts.pszPort).arg(QString::fromStdString(reader.strPortPath));
-            if (!reader.strSerial.empty()) {
-                strReader += QString::fromUtf8(texts.pszSerial)
-                                 .arg(QString::fromStdString(reader.strSerial));
-            }
-            strReader += QLatin1Char(')');
+        if (reader.strNode != strNode || reader.strPortPath.empty()) {
+            continue;
         }
+        strReader += InLanguage(language, " (USB port %1", " (USB-Anschluss %1", " (USB ポート %1")
+                         .arg(QString::fromStdString(reader.strPortPath));
+        if (!reader.strSerial.empty()) {
+            strReader += InLanguage(language, ", serial %1", ", Seriennummer %1", "、シリアル %1")
+                             .arg(QString::fromStdString(reader.strSerial));
+        }
+        strReader += QLatin1Char(')');
     }
-    return QString::fromUtf8(texts.pszLine).arg(readers.size()).arg(strReader);
+    // The reader ID is known once this reader was opened (the wizard came back to this page).
+    const std::int64_t nReaderId = m_pSettings->m_readerInfo.m_nSerialNumber;
+    if (nReaderId != 0 && link.LastUsbNode() == strNode) {
+        strReader +=
+            InLanguage(language, ", reader ID %1", ", Leser-ID %1", "、リーダー ID %1")
+                .arg(nReaderId);
+    }
+    return InLanguage(language, "%1 readers are attached; this one will be used: %2",
+                      "%1 Lesegeräte sind angeschlossen; verwendet wird: %2",
+                      "%1 台のリーダーが接続されています。使用するリーダー: %2")
+        .arg(readers.size())
+        .arg(strReader);
 }
 
 void CConnectModePage::SetDeviceDirectory(IDeviceDirectory* pDirectory) {
