@@ -19,12 +19,24 @@ CReaderEventFace::CReaderEventFace(const ReaderFaceShared& shared, const ReaderD
         m_pLockedJson = std::make_unique<CLockedEventSink>(*m_pJson, *shared.pJsonMutex);
         m_events.AddSink(*m_pLockedJson);
     }
+    if (shared.pLog != nullptr) {
+        // Each line of the shared log names its reader.
+        m_pLog = std::make_unique<CPrefixLogSink>(*shared.pLog, reader.strNode + ": ");
+        settings.m_link.SetLog(m_pLog.get());
+        m_pEventLog = std::make_unique<CEventLog>(settings.m_link.Log());
+        m_events.AddSink(*m_pEventLog);
+    }
     m_events.SetPumpHook([this] {
         m_watch.Check();
         if (m_shared.pCancel != nullptr && CancelSignal() != 0) {
             m_shared.pCancel->store(true);
         }
     });
+}
+
+// The link outlives this face; it must not write to the face's sink afterwards.
+CReaderEventFace::~CReaderEventFace() {
+    m_settings.m_link.SetLog(nullptr);
 }
 
 void CReaderEventFace::OnJobStart() {

@@ -10,6 +10,7 @@
 #include "cli/CEventView.h"
 #include "cli/JsonEventSink.h"
 #include "cli/OutputStream.h"
+#include "cli/RunLog.h"
 #include "cli/UsbRemovalWatch.h"
 #include "cli/multi/ReaderJobs.h"
 #include "core/app/PersistedSettings.h"
@@ -46,12 +47,16 @@ struct ReaderFaceShared {
     COutputStream* pJsonOut = nullptr;  // --json: where the objects go; null without
     std::mutex* pJsonMutex = nullptr;
     std::atomic<bool>* pCancel = nullptr;  // set once a cancel signal came
+    ILogSink* pLog = nullptr;              // -v, --log-file: the run's log; null without
 };
 
 class CReaderEventFace final : public IReaderJobFace {
 public:
     CReaderEventFace(const ReaderFaceShared& shared, const ReaderDevice& reader,
                      LoaderSettings& settings);
+    ~CReaderEventFace() override;
+    CReaderEventFace(const CReaderEventFace&) = delete;
+    CReaderEventFace& operator=(const CReaderEventFace&) = delete;
 
     IDownloadView& View() override { return m_events; }
     void OnJobStart() override;
@@ -64,4 +69,6 @@ private:
     CUsbRemovalWatch m_watch;
     std::unique_ptr<CJsonEventSink> m_pJson;
     std::unique_ptr<CLockedEventSink> m_pLockedJson;
+    std::unique_ptr<CPrefixLogSink> m_pLog;
+    std::unique_ptr<CEventLog> m_pEventLog;
 };

@@ -18,6 +18,7 @@
 #include "cli/LinuxOptions.h"
 #include "cli/OutputStream.h"
 #include "cli/ReaderList.h"
+#include "cli/RunLog.h"
 #include "cli/Signals.h"
 #include "cli/TerminalRun.h"
 #include "cli/TerminalView.h"
@@ -198,9 +199,16 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     }
 
     CRecordPreparer prepare(argc, argv, store);
+    COutputStream out(stdout);
+    COutputStream err(stderr);
+    CRunLog log;
+    std::string strLogError;
+    if (!log.Open(options, err, strLogError)) {
+        err.Write("pellorin: " + strLogError + "\n");
+        return kCannotCreateExitCode;
+    }
     InstallRunSignals();
     std::atomic<bool> bCancel{false};
-    COutputStream out(stdout);
     std::mutex jsonMutex;
     ReaderFaceShared shared;
     shared.pHidBackend = &hidBackend;
@@ -208,6 +216,7 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     shared.pJsonOut = options.bJson ? &out : nullptr;
     shared.pJsonMutex = &jsonMutex;
     shared.pCancel = &bCancel;
+    shared.pLog = log.Sink();
 
     ReaderJobsSetup setup;
     setup.readers = readers;
@@ -222,7 +231,8 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     setup.pCancel = &bCancel;
     // With --json the rows and the table go to stderr and stdout carries the objects only.
     std::FILE* pBoardOut = options.bJson ? stderr : stdout;
-    const bool bRows = ::isatty(::fileno(pBoardOut)) == 1;
+    // Log lines on the terminal would break rows redrawn in place.
+    const bool bRows = ::isatty(::fileno(pBoardOut)) == 1 && options.nVerbosity == 0;
     CReaderBoard board(pBoardOut, bRows, readers, bRows ? TerminalColumns(::fileno(pBoardOut)) : 0);
     const std::int64_t nStartMs = SteadyClock::Instance().NowMs();
     const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);

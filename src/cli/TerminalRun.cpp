@@ -20,6 +20,7 @@
 #include "cli/OutputStream.h"
 #include "cli/PlanAndWaits.h"
 #include "cli/ReaderRuns.h"
+#include "cli/RunLog.h"
 #include "cli/Signals.h"
 #include "cli/TerminalView.h"
 #include "cli/UsbRemovalWatch.h"
@@ -42,8 +43,6 @@ namespace {
 constexpr char kNeedsDisplay[] =
     "The wizard needs a graphical display and none can be reached; without one, "
     "give the options of an unattended download:";
-// A log file that cannot be created (the usual code for it).
-constexpr int kCannotCreateExitCode = 73;
 
 bool IsHelpToken(std::string_view token) {
     return token == "-h" || token == "-H" || token == "--help";
@@ -108,75 +107,6 @@ void RemovePackageFolder() {
     DeleteFolderFiles(strPackage + "vt3/");
     DeleteFolderFiles(strPackage);
 }
-
-// The log's sinks for the options: -v on stderr, --log-file at the most verbose level.
-class CRunLog {
-public:
-    bool Open(const LinuxOptions& options, COutputStream& err, std::string& strError) {
-        if (options.nVerbosity > 0) {
-            m_pVerbose =
-                std::make_unique<CStreamLogSink>(err, LevelForVerbosity(options.nVerbosity));
-            m_tee.Add(*m_pVerbose);
-        }
-        if (!options.strLogFile.empty()) {
-            const int fd = ::open(options.strLogFile.c_str(),
-                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-            std::FILE* pFile = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
-            if (pFile == nullptr) {
-                strError = "--log-file: " + options.strLogFile + ": " + std::strerror(errno);
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-                return false;
-            }
-            m_pFile.reset(pFile);
-            m_pFileStream = std::make_unique<COutputStream>(pFile);
-            m_pFileSink = std::make_unique<CStreamLogSink>(*m_pFileStream, LogLevel::Bytes);
-            m_tee.Add(*m_pFileSink);
-        }
-        return true;
-    }
-    ILogSink* Sink() { return m_tee.IsEmpty() ? nullptr : &m_tee; }
-
-private:
-    struct FileCloser {
-        void operator()(std::FILE* pFile) const { std::fclose(pFile); }
-    };
-    CLogTee m_tee;
-    std::unique_ptr<CStreamLogSink> m_pVerbose;
-    std::unique_ptr<std::FILE, FileCloser> m_pFile;
-    std::unique_ptr<COutputStream> m_pFileStream;
-    std::unique_ptr<CStreamLogSink> m_pFileSink;
-};
-
-// The run's events into the log as well, so that a log file tells the whole run.
-class CEventLog final : public IRunEventSink {
-public:
-    explicit CEventLog(const CLog& log) : m_log(log) {}
-    void OnStart(const StartEvent& e) override {
-        m_log.Write(LogLevel::Info, "pellorin " + e.strVersion + ": " + ModeName(e.nMode) +
-                                        (e.strDevice.empty() ? "" : " " + e.strDevice) + ", " +
-                                        e.strFile);
-    }
-    void OnIdentity(const IdentityEvent& e) override {
-        m_log.Write(LogLevel::Info, "reader: " + e.strStatusLine);
-    }
-    void OnFile(const FileEvent& e) override {
-        m_log.Write(LogLevel::Info, "file " + e.strName + " (" + e.strKind + ")");
-    }
-    void OnPhase(const PhaseEvent& e) override {
-        m_log.Write(LogLevel::Info,
-                    "phase " + e.strPhase + (e.strText.empty() ? "" : ": ") + e.strText);
-    }
-    void OnDone(const DoneEvent& e) override {
-        m_log.Write(LogLevel::Info, "done: code " + std::to_string(e.nCode) + ", " + e.strResult +
-                                        (e.strMessage.empty() ? "" : " " + e.strMessage) +
-                                        (e.strDetail.empty() ? "" : " " + e.strDetail));
-    }
-
-private:
-    const CLog& m_log;
-};
 
 }  // namespace
 

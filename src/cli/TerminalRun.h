@@ -12,6 +12,8 @@ struct LinuxOptions;
 
 // Exit code of an invalid command line (the usual code for a usage error).
 inline constexpr int kUsageExitCode = 64;
+// Exit code of a log file that cannot be created (the usual code for it).
+inline constexpr int kCannotCreateExitCode = 73;
 
 // The whole terminal run of the process's arguments (the Linux options already taken out into
 // options); returns the process exit code: the final status code of the download, 0 for help

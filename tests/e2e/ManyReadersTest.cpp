@@ -67,6 +67,25 @@ TEST_F(ManyReadersTest, FourNamedReadersOneSilentTheOthersGetTheSameBytes) {
     }
 }
 
+TEST_F(ManyReadersTest, TheLogNamesTheReaderOfEachLine) {
+    StartSim(1, false);
+    StartSim(2, false);
+    WriteFile(dir / "logo.img", Pattern(3000, 2));
+    const RunResult run =
+        RunPellorin(dir.Path(),
+                    {"--log-file", dir / "run.log", "-f", dir / "logo.img", "-c", "vcom",
+                     "--device", sims[0]->SlavePath(), "--device", sims[1]->SlavePath()},
+                    Env());
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    const std::string strLog = ReadText(dir / "run.log");
+    for (const auto& sim : sims) {
+        EXPECT_NE(strLog.find("] " + sim->SlavePath() + ": command 'I' packet"), std::string::npos)
+            << strLog;
+        EXPECT_NE(strLog.find("] " + sim->SlavePath() + ": done: code 0"), std::string::npos)
+            << strLog;
+    }
+}
+
 TEST_F(ManyReadersTest, ListIdentifyAsksExactlyTheNamedReaders) {
     for (int n = 1; n <= 3; ++n) {
         StartSim(n, n == 2);
