@@ -202,9 +202,7 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     COutputStream out(stdout);
     COutputStream err(stderr);
     CRunLog log;
-    std::string strLogError;
-    if (!log.Open(options, err, strLogError)) {
-        err.Write("pellorin: " + strLogError + "\n");
+    if (!log.Open(options, err)) {
         return kCannotCreateExitCode;
     }
     InstallRunSignals();

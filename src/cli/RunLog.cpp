@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-bool CRunLog::Open(const LinuxOptions& options, COutputStream& err, std::string& strError) {
+bool CRunLog::Open(const LinuxOptions& options, COutputStream& err) {
     if (options.nVerbosity > 0) {
         m_pVerbose = std::make_unique<CStreamLogSink>(err, LevelForVerbosity(options.nVerbosity));
         m_tee.Add(*m_pVerbose);
@@ -17,7 +17,8 @@ bool CRunLog::Open(const LinuxOptions& options, COutputStream& err, std::string&
                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
         std::FILE* pFile = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
         if (pFile == nullptr) {
-            strError = "--log-file: " + options.strLogFile + ": " + std::strerror(errno);
+            err.Write("pellorin: --log-file: " + options.strLogFile + ": " + std::strerror(errno) +
+                      "\n");
             if (fd >= 0) {
                 ::close(fd);
             }

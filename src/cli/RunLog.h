@@ -17,8 +17,8 @@
 // The log's sinks for the options: -v on stderr, --log-file at the most verbose level.
 class CRunLog {
 public:
-    // False with the reason when the log file cannot be created.
-    bool Open(const LinuxOptions& options, COutputStream& err, std::string& strError);
+    // False when the log file cannot be created; the reason then goes to err.
+    bool Open(const LinuxOptions& options, COutputStream& err);
     ILogSink* Sink() { return m_tee.IsEmpty() ? nullptr : &m_tee; }
 
 private:

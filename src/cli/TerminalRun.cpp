@@ -128,9 +128,7 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
     COutputStream out(stdout);
     COutputStream err(stderr);
     CRunLog log;
-    std::string strLogError;
-    if (!log.Open(options, err, strLogError)) {
-        err.Write("pellorin: " + strLogError + "\n");
+    if (!log.Open(options, err)) {
         return kCannotCreateExitCode;
     }
     settings.m_link.SetLog(log.Sink());
