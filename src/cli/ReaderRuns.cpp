@@ -193,7 +193,13 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
         std::fprintf(stderr, "pellorin: %s\n", strError.c_str());
         return OpenFailureCode(nMode);
     }
-    if (readers.size() == 1 && !options.bJson) {
+    // A plan and a wait for a reader to appear are for one reader; several never download
+    // when a plan was asked for.
+    if (readers.size() > 1 && (options.bPlan || options.nWaitSeconds)) {
+        return ReportBadOptions(std::string(options.bPlan ? "--plan" : "--wait") +
+                                " goes with one reader; name one with --device");
+    }
+    if (readers.size() == 1 && (!options.bJson || options.bPlan)) {
         const NamedReader reader{&directory, readers.front()};
         return RunSingleDownload(argc, argv, options, hidBackend, &reader);
     }

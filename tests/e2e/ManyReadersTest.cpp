@@ -86,6 +86,25 @@ TEST_F(ManyReadersTest, TheLogNamesTheReaderOfEachLine) {
     }
 }
 
+// A plan never becomes a download into several readers.
+TEST_F(ManyReadersTest, APlanOrAWaitWithSeveralReadersIsRefusedAndNothingIsSent) {
+    StartSim(1, false);
+    StartSim(2, false);
+    WriteFile(dir / "logo.img", Pattern(300));
+    for (const std::string strOption : {"--plan", "--wait=5"}) {
+        const RunResult run =
+            RunPellorin(dir.Path(),
+                        {strOption, "-f", dir / "logo.img", "-c", "vcom", "--device",
+                         sims[0]->SlavePath(), "--device", sims[1]->SlavePath()},
+                        Env());
+        EXPECT_EQ(run.nExitCode, 64) << strOption;
+        EXPECT_NE(run.strErr.find("goes with one reader"), std::string::npos) << run.strErr;
+    }
+    for (const auto& sim : sims) {
+        EXPECT_TRUE(sim->Log().empty());
+    }
+}
+
 TEST_F(ManyReadersTest, ListIdentifyAsksExactlyTheNamedReaders) {
     for (int n = 1; n <= 3; ++n) {
         StartSim(n, n == 2);
