@@ -252,6 +252,66 @@ case_wizard_monitor() {
     expect_code 0
 }
 
+# Two readers with the same IDs (g1 and a second gadget on the third controller): --list names
+# both with their port paths and serial strings, --list --identify asks each, --all downloads
+# into both, and a firmware file makes both reboot and come back, each found again by its port
+# path whatever hidraw number it gets, none swapped.
+case_many_readers() {
+    make_gadget g4 "$READER_VID" "$READER_PID" PLRVM0004 && bind_gadget g4 dummy_udc.2 &&
+        wait_until 100 host_hidraw PLRVM0004 ||
+        { WHY="the second reader did not appear"; remove_gadget g4; return 1; }
+    udevadm settle -t 10
+    mkdir -p "$DIR/rec4"
+    start_sim --serial 1000000001 --reboot-silence 3000 || { remove_gadget g4; return 1; }
+    /usr/bin/pellorin-sim --gadget "$GADGETS/g4" --gadget-hid "$(gadget_hid_node g4)" \
+        --gadget-tty "$(gadget_tty_node g4)" --record "$DIR/rec4" --serial 1000000004 \
+        --reboot-silence 3000 >"$DIR/sim4.out" 2>"$DIR/sim4.err" &
+    sim4=$!
+    many_readers_steps
+    result=$?
+    kill "$sim4" 2>/dev/null
+    wait "$sim4"
+    remove_gadget g4
+    return $result
+}
+
+many_readers_steps() {
+    wait_until 50 test -s "$DIR/sim4.out" || { WHY="the second simulated reader did not start"; return 1; }
+    node1=$(host_hidraw PLRVM0001)
+    node4=$(host_hidraw PLRVM0004)
+    run_pellorin 30 --list -c usb
+    expect_code 0 || return 1
+    [ "$(wc -l < "$DIR/out")" = 2 ] || { WHY="--list did not show two readers"; return 1; }
+    grep -Eq "^usb  $node1  [0-9]+-[0-9.]+  PLRVM0001\$" "$DIR/out" &&
+        grep -Eq "^usb  $node4  [0-9]+-[0-9.]+  PLRVM0004\$" "$DIR/out" ||
+        { WHY="--list lines: $(tr '\n' '|' < "$DIR/out")"; return 1; }
+    port1=$(grep "PLRVM0001" "$DIR/out" | awk '{ print $3 }')
+    port4=$(grep "PLRVM0004" "$DIR/out" | awk '{ print $3 }')
+
+    run_pellorin 60 --list --identify --device "$port4" -c usb
+    expect_code 0 || return 1
+    grep -q "^usb  $node4  $port4  PLRVM0004  reader 1000000004 " "$DIR/out" ||
+        { WHY="--identify: $(cat "$DIR/out")"; return 1; }
+
+    run_pellorin 120 --all -f "$DATA/pattern.img" -c usb
+    expect_code 0 && same_file "$DATA/pattern.img" "$DIR/rec/pattern.img" &&
+        same_file "$DATA/pattern.img" "$DIR/rec4/pattern.img" || return 1
+
+    # Both reboot after the firmware and come back as new devices; each reconnect goes by port.
+    run_pellorin 200 --all --json -f "$DATA/app.adl" -c usb
+    expect_code 0 && same_file "$DATA/app.adl" "$DIR/rec/end-3.bin" &&
+        same_file "$DATA/app.adl" "$DIR/rec4/end-3.bin" || return 1
+    grep -q "gadget unbound" "$DIR/sim4.err" && grep -q "gadget bound" "$DIR/sim4.err" &&
+        logged "gadget unbound" || { WHY="the readers did not re-plug"; return 1; }
+    for pair in "$port1:1000000001" "$port4:1000000004"; do
+        grep '"event":"summary"' "$DIR/out" | grep "\"usb_path\":\"${pair%%:*}\"" |
+            grep -q "\"reader_id\":${pair#*:}," ||
+            { WHY="summary of ${pair%%:*} is not reader ${pair#*:}"; return 1; }
+    done
+    [ "$(grep -c '^2 ' "$DIR/sim.err")" = "$(grep -c '^2 ' "$DIR/sim4.err")" ] ||
+        { WHY="the readers got different numbers of blocks"; return 1; }
+}
+
 # Every case, or those that the kernel command line names (usbvm.cases=a,b). The long case
 # runs in the background on its own reader; its line comes when it ends.
 run_cases() {
@@ -289,4 +349,5 @@ CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
 vcom-plain:case_vcom_plain usb-permission:case_usb_permission
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
-vcom-unplug-in-wait:case_vcom_unplug_in_wait wizard-monitor:case_wizard_monitor"
+vcom-unplug-in-wait:case_vcom_unplug_in_wait wizard-monitor:case_wizard_monitor
+many-readers:case_many_readers"
