@@ -3,12 +3,14 @@
 // or on the reader's end of a real serial device, such as a USB gadget's tty.
 // A background thread reads the host's bytes from the master and writes replies when they are
 // due on the reader's clock (with a virtual clock it looks at the clock about every real
-// millisecond). Pieces that need a read of their own wait until the clock has moved on. While
-// no slave is open (the host closed the port, e.g. for a reboot wait) the master reads fail
-// with EIO; the server waits for the next open, and replies due meanwhile are lost as on a real
-// line. An unplugged reader hangs up: the master is closed and the slave stays dead. On request
-// a reader that rebooted comes back on a fresh pseudo-terminal, as a USB reader comes back under
-// a new tty node: the link follows it, the old one hangs up.
+// millisecond). Pieces that need a read of their own wait until the clock has moved on; the
+// master cannot see when the host has read, so a piece written before the host slept may still
+// share the host's next read with the one after it. While no slave is open (the host closed
+// the port, e.g. for a reboot wait) the master reads fail with EIO; the server waits for the
+// next open, and replies due meanwhile are lost as on a real line. An unplugged reader hangs
+// up: the master is closed and the slave stays dead. On request a reader that rebooted comes
+// back on a fresh pseudo-terminal, as a USB reader comes back under a new tty node: the link
+// follows it, the old one hangs up.
 #pragma once
 
 #include <atomic>

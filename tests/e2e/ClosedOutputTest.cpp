@@ -70,8 +70,11 @@ TEST(ClosedOutput, ReaderGetsOnlyTheDownloadsCommands) {
                                          {"LANGUAGE", "en"}}));
         ASSERT_GT(pid, 0);
         // Mid-run (the handshake alone lasts over a second): the closed descriptors are on
-        // /dev/null, the reader's terminal is elsewhere, and the timer slack is 1 µs.
-        ::usleep(400 * 1000);
+        // /dev/null, the reader's terminal is elsewhere, and the timer slack is 1 µs. The reader
+        // has heard the first command by then, however slowly the process started.
+        for (int i = 0; i < 1000 && sim.Log().empty(); ++i) {
+            ::usleep(10 * 1000);
+        }
         const std::string strProc = "/proc/" + std::to_string(pid);
         for (const int fd : c.closed) {
             EXPECT_EQ(Link(strProc + "/fd/" + std::to_string(fd)), "/dev/null") << fd;

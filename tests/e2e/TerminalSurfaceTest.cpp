@@ -5,6 +5,7 @@
 #include <sys/file.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "cli/TerminalView.h"
@@ -47,6 +48,26 @@ protected:
                 return true;
             }
             ::usleep(10000);
+        }
+        return false;
+    }
+
+    // Waits until the process has taken the signal, so that none of it is pending any more;
+    // false after about ten seconds.
+    static bool WaitUntilHandled(pid_t pid, int nSignal) {
+        const unsigned long long nBit = 1ull << (nSignal - 1);
+        for (int i = 0; i < 10000; ++i) {
+            std::istringstream status(ReadText("/proc/" + std::to_string(pid) + "/status"));
+            bool bPending = false;
+            for (std::string strLine; std::getline(status, strLine);) {
+                if (strLine.rfind("SigPnd:", 0) == 0 || strLine.rfind("ShdPnd:", 0) == 0) {
+                    bPending = bPending || (std::stoull(strLine.substr(7), nullptr, 16) & nBit);
+                }
+            }
+            if (!bPending) {
+                return true;
+            }
+            ::usleep(1000);
         }
         return false;
     }
@@ -183,7 +204,8 @@ TEST_F(TerminalSurfaceTest, ASecondSigintEndsAtOnce) {
     ASSERT_TRUE(WaitForText(strOut, "Waiting for the firmware file to be installed..."))
         << ReadText(strOut);
     ::kill(pid, SIGINT);
-    ::usleep(50000);
+    // A second signal sent while the first is still pending would merge with it.
+    ASSERT_TRUE(WaitUntilHandled(pid, SIGINT));
     ::kill(pid, SIGINT);
     EXPECT_EQ(WaitExitCode(pid), 128 + SIGINT) << ReadText(dir / "pellorin.err");
 }
@@ -269,7 +291,12 @@ TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
         << verbose.strErr;
     EXPECT_NE(verbose.strErr.find("] reply 'i' \""), std::string::npos);
     EXPECT_EQ(verbose.strErr.find("] write "), std::string::npos);
-    EXPECT_EQ(verbose.strErr.rfind("[     0.", 0), 0u) << verbose.strErr;
+    // Time stamps count from the start of the run: the first is in its first seconds, however
+    // slowly a loaded machine started the process.
+    std::smatch stamp;
+    ASSERT_TRUE(std::regex_search(verbose.strErr, stamp, std::regex(R"(^\[([ \d]{6})\.\d{3}\] )")))
+        << verbose.strErr;
+    EXPECT_LT(std::stoi(stamp[1]), 30) << verbose.strErr;
     const RunResult bytes = With({"-vv"});
     EXPECT_NE(bytes.strErr.find("] write "), std::string::npos) << bytes.strErr;
 

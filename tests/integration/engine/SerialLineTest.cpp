@@ -2,6 +2,7 @@
 // Downloads over a serial line: the simulated reader on a pseudo-terminal, in real time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/engine/CDownloadJob.h"
@@ -63,8 +64,14 @@ TEST_F(SerialLineTest, Rs232PausesAfterEveryBlock) {
     const auto blocks = Blocks();
     ASSERT_EQ(blocks.size(), 10u);
     // Nine pauses of 40 ms lie between the first and the last block, each after its block has
-    // had its 21.6 ms on the wire at 115200 bit/s (249 bytes of 10 bits).
-    EXPECT_GE(blocks.back().m_nTimeMs - blocks.front().m_nTimeMs, 9 * (40 + 20));
+    // had its 21.6 ms on the wire at 115200 bit/s (249 bytes of 10 bits). Arrival times carry
+    // the reader thread's delay, so they are counted from the begin command: the host sends
+    // the first block only after its reply, so a late first arrival cannot shorten the span.
+    const std::vector<SimCommandRecord> commands = reader.Commands();
+    const auto begin = std::find_if(commands.begin(), commands.end(),
+                                    [](const SimCommandRecord& c) { return c.m_nCommand == '1'; });
+    ASSERT_NE(begin, commands.end());
+    EXPECT_GE(blocks.back().m_nTimeMs - begin->m_nTimeMs, 9 * (40 + 20));
     // Packet form on a serial line.
     EXPECT_EQ(blocks.front().m_form, SimCommandForm::Packet);
 }

@@ -293,7 +293,9 @@ TEST(ReceiveReply, LongPacketIsAssembledOverUsbReads) {
     EXPECT_EQ(sim.Clock().NowMs() - nBefore, 3 * kWaitMs);
 }
 
-// On a serial line the reader's pieces arrive in separate reads and are assembled.
+// On a serial line the reader's pieces arrive over several reads and are assembled. Each piece
+// waits for the host's next sleep, but the first may already lie on the line when the host
+// sleeps before its first read, and the second then joins it: two or three reads of the wait.
 TEST(ReceiveReply, SplitReplyIsAssembledOverSerialReads) {
     SimulatedLink sim(CONNECT_VCOM);
     ASSERT_NO_FATAL_FAILURE(sim.OpenAndClear());
@@ -306,7 +308,8 @@ TEST(ReceiveReply, SplitReplyIsAssembledOverSerialReads) {
     const Received r = Exchange(sim.Link(), status, 'I', 'i');
     EXPECT_TRUE(r.bOk) << "code " << status.m_nCode;
     EXPECT_EQ(r.strText, kIdentityText);
-    EXPECT_EQ(sim.Clock().NowMs() - nBefore, 3 * kWaitMs);
+    EXPECT_GE(sim.Clock().NowMs() - nBefore, 2 * kWaitMs);
+    EXPECT_LE(sim.Clock().NowMs() - nBefore, 3 * kWaitMs);
 }
 
 TEST(ReceiveReply, RepeatedPacketInTheSameReadIsIgnored) {

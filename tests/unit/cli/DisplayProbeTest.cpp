@@ -12,10 +12,28 @@
 
 namespace {
 
-// A listening X11-style socket in the abstract namespace, as X servers also offer.
+// A listening X11-style socket in the abstract namespace, as X servers also offer. It takes
+// the first free display number from nFirst on, since another test run on the machine may hold
+// one.
 class FakeXServer {
 public:
-    explicit FakeXServer(int nNumber) {
+    explicit FakeXServer(int nFirst) {
+        for (int nNumber = nFirst; nNumber < nFirst + 100 && !m_bListening; ++nNumber) {
+            m_bListening = Listen(nNumber);
+        }
+    }
+    ~FakeXServer() { Close(); }
+    bool Listening() const { return m_bListening; }
+    int Number() const { return m_nNumber; }
+
+private:
+    void Close() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    bool Listen(int nNumber) {
+        Close();
         m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -23,14 +41,12 @@ public:
         std::memcpy(addr.sun_path + 1, strName.data(), strName.size());
         const auto nLength =
             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + strName.size());
-        m_bListening =
-            bind(m_fd, reinterpret_cast<sockaddr*>(&addr), nLength) == 0 && listen(m_fd, 4) == 0;
+        m_nNumber = nNumber;
+        return bind(m_fd, reinterpret_cast<sockaddr*>(&addr), nLength) == 0 && listen(m_fd, 4) == 0;
     }
-    ~FakeXServer() { close(m_fd); }
-    bool Listening() const { return m_bListening; }
 
-private:
     int m_fd = -1;
+    int m_nNumber = -1;
     bool m_bListening = false;
 };
 
@@ -58,7 +74,7 @@ TEST_F(DisplayProbeTest, NamedButUnreachableDisplaysCountAsNone) {
 TEST_F(DisplayProbeTest, ListeningX11SocketIsReachable) {
     FakeXServer server(7392);
     ASSERT_TRUE(server.Listening());
-    setenv("DISPLAY", ":7392.0", 1);
+    setenv("DISPLAY", (":" + std::to_string(server.Number()) + ".0").c_str(), 1);
     EXPECT_TRUE(DisplayReachable());
 }
 

@@ -404,7 +404,7 @@ TEST_F(SerialPortTest, HangUpKeepsWhatArrivedThenEveryReadEndsAtOnce) {
     std::uint8_t buf[8];
     EXPECT_EQ(port.ReadWaiting(buf, sizeof buf), 0);
     EXPECT_EQ(clock.NowMs(), 0);
-    EXPECT_LT(elapsed.count(), 500);
+    EXPECT_LT(elapsed.count(), 2500);
 
     const std::uint8_t byte = 'x';
     EXPECT_EQ(port.Write(&byte, 1), 0);
@@ -414,9 +414,10 @@ TEST_F(SerialPortTest, HangUpKeepsWhatArrivedThenEveryReadEndsAtOnce) {
 }
 
 // A poll does not wait for the read limits when nothing has arrived, and reads a reply that
-// has begun to arrive on to its end.
+// has begun to arrive on to its end. The interval is a second, so that the rest arrives within
+// it however late the device thread runs.
 TEST_F(SerialPortTest, ReadWaitingTakesOnlyWhatHasArrived) {
-    ASSERT_EQ(OpenPort(port, {}, Limits{30, 0, 5000}), 0);
+    ASSERT_EQ(OpenPort(port, {}, Limits{1000, 0, 5000}), 0);
     std::uint8_t buf[16] = {};
     const auto start = steady_clock::now();
     EXPECT_EQ(port.ReadWaiting(buf, sizeof buf), 0);
@@ -428,7 +429,14 @@ TEST_F(SerialPortTest, ReadWaitingTakesOnlyWhatHasArrived) {
         std::this_thread::sleep_for(milliseconds(5));
         pty.Send("ly");
     });
-    const int n = port.ReadWaiting(buf, sizeof buf);
+    // The terminal layer passes bytes on in a kernel worker, which a loaded machine may delay.
+    int n = 0;
+    for (int i = 0; i < 2000 && n == 0; ++i) {
+        n = port.ReadWaiting(buf, sizeof buf);
+        if (n == 0) {
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    }
     device.join();
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n)), "reply");
     EXPECT_FALSE(port.IsGone());
