@@ -146,6 +146,7 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
     viewOptions.bQuiet = options.bQuiet || options.bJson;
     viewOptions.bBars = !options.bJson && options.nVerbosity == 0 && ::isatty(STDOUT_FILENO) == 1;
     viewOptions.nColumns = viewOptions.bBars ? TerminalColumns(STDOUT_FILENO) : 0;
+    viewOptions.nErrorColumns = ::isatty(STDERR_FILENO) == 1 ? TerminalColumns(STDERR_FILENO) : 0;
     // Under --json stdout holds the objects only; the human lines go to stderr.
     CTerminalView terminal(options.bJson ? err : out, err, viewOptions);
     CJsonEventSink json(out);
@@ -175,7 +176,9 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
             strPhaseAtCancel = events.CurrentPhase();
             job.Cancel();
             terminal.EndBarLine();
-            err.Write(std::string(FrontText(FrontTextId::Cancelling)) + "\n");
+            err.Write(WrapToWidth(std::string(FrontText(FrontTextId::Cancelling)),
+                                  viewOptions.nErrorColumns) +
+                      "\n");
         }
     });
     waits.Attach(job);

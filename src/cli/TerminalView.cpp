@@ -81,6 +81,32 @@ std::string CutToWidth(const std::string& strText, int nColumns) {
     return strText.substr(0, i);
 }
 
+std::string WrapToWidth(const std::string& strText, int nColumns) {
+    if (nColumns <= 1) {
+        return strText;
+    }
+    std::string strWrapped;
+    int nUsed = 0;
+    std::size_t i = 0;
+    while (i < strText.size()) {
+        const std::size_t nBlank = strText.find(' ', i);
+        const std::size_t nEnd = nBlank == std::string::npos ? strText.size() : nBlank;
+        const std::string strWord = strText.substr(i, nEnd - i);
+        const int nWidth = DisplayWidth(strWord);
+        if (nUsed > 0 && nUsed + 1 + nWidth > nColumns - 1) {
+            strWrapped += '\n';
+            nUsed = 0;
+        } else if (i > 0) {
+            strWrapped += ' ';
+            ++nUsed;
+        }
+        strWrapped += strWord;
+        nUsed += nWidth;
+        i = nEnd == strText.size() ? nEnd : nEnd + 1;
+    }
+    return strWrapped;
+}
+
 int DisplayWidth(const std::string& strText) {
     int nWidth = 0;
     for (std::size_t i = 0; i < strText.size();) {
@@ -203,10 +229,14 @@ void CTerminalView::OnFileDone(const FileDoneEvent& event) {
 
 void CTerminalView::OnDone(const DoneEvent& event) {
     PrintLine(event.strResult);
-    for (const std::string* pLine : {&event.strMessage, &event.strDetail, &event.strHint}) {
+    for (const std::string* pLine : {&event.strMessage, &event.strDetail}) {
         if (!pLine->empty()) {
             m_err.Write(*pLine + "\n");
         }
+    }
+    // The hint is prose: on a narrow terminal it breaks between words.
+    if (!event.strHint.empty()) {
+        m_err.Write(WrapToWidth(event.strHint, m_options.nErrorColumns) + "\n");
     }
 }
 

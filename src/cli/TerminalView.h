@@ -13,8 +13,9 @@
 #include "cli/RunEvents.h"
 
 struct TerminalViewOptions {
-    bool bBars = false;  // the output is a terminal
-    int nColumns = 0;    // its width; 0 when unknown
+    bool bBars = false;     // the output is a terminal
+    int nColumns = 0;       // its width; 0 when unknown
+    int nErrorColumns = 0;  // the error stream's width when it is a terminal, else 0
     bool bQuiet = false;
 };
 
@@ -55,6 +56,10 @@ private:
 // the current bar gives way first.
 std::string BarLine(int nCurrent, int nOverall, const std::string& strFile, double dElapsedS,
                     int nColumns);
+
+// The text broken at blanks into lines of at most nColumns - 1 columns, so that the terminal
+// never splits a word; a longer word stays whole. nColumns 0 leaves the text as it is.
+std::string WrapToWidth(const std::string& strText, int nColumns);
 
 // Columns a UTF-8 text takes on a terminal (East Asian wide characters take two).
 int DisplayWidth(const std::string& strText);

@@ -50,6 +50,18 @@ TEST(PortListTest, EntriesShowTheirDeviceAndWhetherItIsThere) {
     EXPECT_LE(pCombo->view()->height(), 11 * nRow);
     pCombo->hidePopup();
 
+    // A present device behind a long link: the bold entry, with the margins the list draws
+    // around it, fits the dropped list, which may grow wider than the closed box.
+    const std::string strLong = h.files / "reader-0123456789";
+    ASSERT_EQ(::symlink(h.pServer->SlavePath().c_str(), strLong.c_str()), 0);
+    h.pStore->WriteString("Ports/COM8", strLong);
+    ASSERT_TRUE(h.Back());
+    ASSERT_TRUE(h.ChooseMode(CONNECT_VCOM));
+    pCombo->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_GE(pCombo->view()->viewport()->width(), pCombo->view()->sizeHintForColumn(0));
+    pCombo->hidePopup();
+
     // A device that appears while the wizard runs is marked on the next visit.
     h.pStore->WriteString("Ports/COM7", h.pServer->SlavePath());
     ASSERT_TRUE(h.Back());

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "gui/pages/CPortSettingsPage.h"
 
+#include <QAbstractItemView>
 #include <QFont>
+#include <QFontMetrics>
+#include <QStyle>
 
 #include "gui/DialogTexts.h"
 #include "gui/SerialPortScan.h"
@@ -40,13 +43,21 @@ void CPortSettingsPage::UpdatePortEntries() {
     const Language language = CurrentLanguage();
     QFont bold = m_pPortCombo->font();
     bold.setBold(true);
+    int nWidestText = 0;
     for (int n = kFirstPort; n <= kLastPort; ++n) {
         const std::string strPath = m_pSettings->m_link.PortPath(m_nPortMode, n);
         const bool bPresent = scan.IsPresent(strPath);
         const int nItem = n - kFirstPort;
         m_pPortCombo->setItemText(nItem, PortEntryText(n, strPath, bPresent, language));
         m_pPortCombo->setItemData(nItem, bPresent ? QVariant(bold) : QVariant(), Qt::FontRole);
+        const QFontMetrics metrics(bPresent ? bold : m_pPortCombo->font());
+        nWidestText = qMax(nWidestText, metrics.horizontalAdvance(m_pPortCombo->itemText(nItem)));
     }
+    // The dropped list is as wide as its widest entry (the bold ones are wider than the closed
+    // box measures), so that no device path is elided.
+    const int nPadding = 2 * QFontMetrics(bold).horizontalAdvance(QLatin1Char('M')) +
+                         m_pPortCombo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_pPortCombo->view()->setMinimumWidth(nWidestText + nPadding);
     // The closed box grows to show the device path, as far as the page allows.
     const int nRoom = width() - m_pPortCombo->x();
     m_pPortCombo->resize(qMax(m_pPortCombo->width(), qMin(m_pPortCombo->sizeHint().width(), nRoom)),

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The bar line at the widths people use: never wider than the terminal allows, two bars from
-// 80 columns, one below, and East Asian words counted as two columns each.
+// 80 columns, one below, and East Asian words counted as two columns each; prose lines broken
+// between words on a narrow terminal.
 #include "cli/TerminalView.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/base/Catalogue.h"
 
@@ -64,6 +67,38 @@ TEST(DisplayWidth, CountsWideCharactersTwiceAndBrokenBytesOnce) {
     EXPECT_EQ(DisplayWidth("全体"), 4);
     EXPECT_EQ(DisplayWidth("Übertragen"), 10);
     EXPECT_EQ(DisplayWidth("\xff\xfe"), 2);
+}
+
+TEST(WrapToWidth, BreaksProseBetweenWordsBelowTheTerminalWidth) {
+    const std::string strHint =
+        "The reader may still be installing the firmware or rebooting: leave it connected and "
+        "powered until it answers again.";
+    const struct {
+        std::string strText;
+        int nColumns;
+        std::string strWrapped;
+    } cases[] = {
+        {strHint, 60,
+         "The reader may still be installing the firmware or\nrebooting: leave it connected and "
+         "powered until it answers\nagain."},
+        {strHint, 0, strHint},
+        {strHint, 200, strHint},
+        {"a /very/long/path/that/stays/whole b", 10, "a\n/very/long/path/that/stays/whole\nb"},
+        {"全体 全体 全体", 10, "全体 全体\n全体"},
+    };
+    for (const auto& c : cases) {
+        const std::string strWrapped = WrapToWidth(c.strText, c.nColumns);
+        EXPECT_EQ(strWrapped, c.strWrapped) << c.nColumns;
+        std::size_t nStart = 0;
+        while (c.nColumns > 0 && nStart < strWrapped.size()) {
+            const std::size_t nEnd = std::min(strWrapped.find('\n', nStart), strWrapped.size());
+            const std::string strLine = strWrapped.substr(nStart, nEnd - nStart);
+            EXPECT_TRUE(DisplayWidth(strLine) < c.nColumns ||
+                        strLine.find(' ') == std::string::npos)
+                << strLine;
+            nStart = nEnd + 1;
+        }
+    }
 }
 
 }  // namespace
