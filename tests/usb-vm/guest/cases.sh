@@ -159,6 +159,25 @@ case_usb_permission() {
     [ -z "$(ls "$DIR/rec")" ] || { WHY="the reader received a file"; return 1; }
 }
 
+# Another HID device whose attributes the user cannot read, as a device's are while the kernel
+# takes it away: the device list leaves it out, and the download to the reader goes through.
+case_usb_unreadable_neighbour() {
+    make_gadget g3 "$READER_VID" "$OTHER_PID" PLRVM0099 && bind_gadget g3 dummy_udc.2 &&
+        wait_until 100 host_hidraw PLRVM0099 ||
+        { WHY="the other device did not appear"; remove_gadget g3; return 1; }
+    udevadm settle -t 20
+    other=/sys/class/hidraw/$(basename "$(host_hidraw PLRVM0099)")/device/uevent
+    node=$(host_hidraw "$SERIAL")
+    mode=$(stat -c %a "$node")
+    chmod 0000 "$other" && chmod 0666 "$node"
+    chown -R 1000:1000 "$DIR"
+    start_sim || { remove_gadget g3; return 1; }
+    run_pellorin_as_user 60 -f "$DATA/pattern.img" -c usb
+    chmod "$mode" "$node"
+    remove_gadget g3
+    expect_code 0 && same_file "$DATA/pattern.img" "$DIR/rec/pattern.img"
+}
+
 # run_pellorin_as_user SECONDS OPTIONS...: as run_pellorin, as the user "reader" (options
 # without spaces).
 run_pellorin_as_user() {
@@ -347,6 +366,7 @@ run_cases() {
 
 CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
 vcom-plain:case_vcom_plain usb-permission:case_usb_permission
+usb-unreadable-neighbour:case_usb_unreadable_neighbour
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
 vcom-unplug-in-wait:case_vcom_unplug_in_wait wizard-monitor:case_wizard_monitor

@@ -5,16 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
+#include <optional>
+#include <string>
 
-#if HID_API_VERSION < HID_API_MAKE_VERSION(0, 13, 0)
-#error "hidapi 0.13 or later is needed (hid_get_device_info)"
-#endif
+#include "core/transport/hidapi/HidrawScan.h"
 
 namespace {
 
+// An open device and the node it was opened from, whose IDs GetAttributes reads.
+struct OpenDevice {
+    hid_device* pDevice = nullptr;
+    std::string strPath;
+};
+
 hid_device* Device(IHidBackend::Handle h) {
-    return static_cast<hid_device*>(h);
+    return static_cast<OpenDevice*>(h)->pDevice;
 }
 
 }  // namespace
@@ -27,23 +32,13 @@ CHidapiBackend::~CHidapiBackend() {
     }
 }
 
+// The list comes from sysfs rather than hid_enumerate: hidapi reads a leaving device's
+// attributes without checking that they are still there and crashes when one vanished midway.
 std::vector<HidDeviceEntry> CHidapiBackend::Enumerate() {
-    std::vector<HidDeviceEntry> entries;
     if (!m_bInitialised) {
-        return entries;
+        return {};
     }
-    hid_device_info* pList = hid_enumerate(0, 0);
-    for (const hid_device_info* p = pList; p != nullptr; p = p->next) {
-        if (p->path != nullptr) {
-            HidDeviceEntry entry;
-            entry.nVendorId = p->vendor_id;
-            entry.nProductId = p->product_id;
-            entry.strPath = p->path;
-            entries.push_back(std::move(entry));
-        }
-    }
-    hid_free_enumeration(pList);
-    return entries;
+    return ScanHidraw("/sys", "/dev");
 }
 
 IHidBackend::Handle CHidapiBackend::Open(const std::string& strPath) {
@@ -59,16 +54,21 @@ IHidBackend::Handle CHidapiBackend::Open(const std::string& strPath) {
         errno = ::access(strPath.c_str(), R_OK | W_OK) != 0 ? errno : nOpenErrno;
         return nullptr;
     }
-    return pDevice;
+    return new OpenDevice{pDevice, strPath};
 }
 
+// Read from sysfs through the node's device number, for the same reason as Enumerate:
+// hid_get_device_info fails in the same way on a device that leaves while it looks.
 bool CHidapiBackend::GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t& nProductId) {
-    const hid_device_info* pInfo = h != nullptr ? hid_get_device_info(Device(h)) : nullptr;
-    if (pInfo == nullptr) {
+    if (h == nullptr) {
         return false;
     }
-    nVendorId = pInfo->vendor_id;
-    nProductId = pInfo->product_id;
+    const std::optional<HidIds> ids = HidIdsOfNode(static_cast<OpenDevice*>(h)->strPath, "/sys");
+    if (!ids) {
+        return false;
+    }
+    nVendorId = ids->nVendorId;
+    nProductId = ids->nProductId;
     return true;
 }
 
@@ -101,5 +101,6 @@ int CHidapiBackend::ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCou
 void CHidapiBackend::Close(Handle h) {
     if (h != nullptr) {
         hid_close(Device(h));
+        delete static_cast<OpenDevice*>(h);
     }
 }

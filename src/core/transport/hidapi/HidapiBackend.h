@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The production HID back-end: hidapi on Linux hidraw.
+// The production HID back-end: hidapi on Linux hidraw for opening and the reports; the device
+// list and a device's IDs come from sysfs (HidrawScan.h).
 //
 // What hidapi cannot time-limit: hid_write is a blocking write() on the hidraw node, so
 // WriteReport waits for the kernel to take the report whatever the time limit says (the USB
-// HID driver gives up on a stalled output transfer by its own timeout). hid_open_path and
-// hid_enumerate block for as long as the kernel takes. Only reads honour the limit
+// HID driver gives up on a stalled output transfer by its own timeout). hid_open_path blocks
+// for as long as the kernel takes. Only reads honour the limit
 // (hid_read_timeout polls).
 #pragma once
 
