@@ -19,8 +19,24 @@ constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kPrivateFileMode = 0600;
 
 // Entries of an open folder that are regular files (no links, folders or devices), or with
-// bFolders its subfolders (no links), in directory order.
+// bFolders its subfolders (no links), in case-folded order.
 std::vector<std::string> EntriesIn(int dirFd, bool bFolders) {
+    std::vector<std::string> names;
+    for (std::string& strName : NamesInFolder(dirFd)) {
+        struct stat st {};
+        if (::fstatat(dirFd, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (bFolders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
+            names.push_back(std::move(strName));
+        }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> NamesInFolder(int dirFd) {
     std::vector<std::string> names;
     const int fd = ::dup(dirFd);
     if (fd < 0) {
@@ -31,20 +47,18 @@ std::vector<std::string> EntriesIn(int dirFd, bool bFolders) {
         ::close(fd);
         return names;
     }
+    ::rewinddir(pDir);
     while (const dirent* pEntry = ::readdir(pDir)) {
-        struct stat st {};
         const std::string_view strName = pEntry->d_name;
-        if (strName != "." && strName != ".." &&
-            ::fstatat(dirFd, pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (bFolders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
+        if (strName != "." && strName != "..") {
             names.emplace_back(strName);
         }
     }
     ::closedir(pDir);
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
     return names;
 }
+
+namespace {
 
 std::vector<std::string> RegularFilesIn(int dirFd) {
     return EntriesIn(dirFd, false);

@@ -16,6 +16,8 @@ std::string WithoutSlash(std::string strFolder);
 
 // Opens a folder for reading its entries, never through a link in its last part; -1 on failure.
 int OpenFolderNoFollow(const std::string& strFolder);
+// Every name in an open folder but "." and "..", in the order the folder lists them.
+std::vector<std::string> NamesInFolder(int dirFd);
 
 // Whether strPath fits the system's path limit (shorter than PATH_MAX).
 bool FitsPathLimit(const std::string& strPath);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/RunFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -31,32 +30,9 @@ int OpenSubfolder(int dirFd, const std::string& strName) {
     return ::openat(dirFd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The names in an open folder, without "." and "..".
-std::vector<std::string> EntriesIn(int dirFd) {
-    std::vector<std::string> names;
-    const int fd = ::dup(dirFd);
-    if (fd < 0) {
-        return names;
-    }
-    DIR* pDir = ::fdopendir(fd);
-    if (pDir == nullptr) {
-        ::close(fd);
-        return names;
-    }
-    ::rewinddir(pDir);
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const std::string_view strName = pEntry->d_name;
-        if (strName != "." && strName != "..") {
-            names.emplace_back(strName);
-        }
-    }
-    ::closedir(pDir);
-    return names;
-}
-
 // Removes everything inside the open folder; links are removed, never followed.
 void RemoveContents(int dirFd) {
-    for (const std::string& strName : EntriesIn(dirFd)) {
+    for (const std::string& strName : NamesInFolder(dirFd)) {
         struct stat st {};
         if (::fstatat(dirFd, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
@@ -93,7 +69,7 @@ bool IsSameOwnFolder(int parentFd, const std::string& strName, int fd) {
 
 int RemoveAbandonedAt(int parentFd) {
     int nRemoved = 0;
-    for (const std::string& strName : EntriesIn(parentFd)) {
+    for (const std::string& strName : NamesInFolder(parentFd)) {
         if (!IsRunFolderName(strName)) {
             continue;
         }

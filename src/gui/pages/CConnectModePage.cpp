@@ -45,9 +45,8 @@ QString CConnectModePage::ReaderInUseText() const {
     // The reader ID is known once this reader was opened (the wizard came back to this page).
     const std::int64_t nReaderId = m_pSettings->m_readerInfo.m_nSerialNumber;
     if (nReaderId != 0 && link.LastUsbNode() == strNode) {
-        strReader +=
-            InLanguage(language, ", reader ID %1", ", Leser-ID %1", "、リーダー ID %1")
-                .arg(nReaderId);
+        strReader += InLanguage(language, ", reader ID %1", ", Leser-ID %1", "、リーダー ID %1")
+                         .arg(nReaderId);
     }
     return InLanguage(language, "%1 readers are attached; this one will be used: %2",
                       "%1 Lesegeräte sind angeschlossen; verwendet wird: %2",
