@@ -54,7 +54,9 @@ kv=$(ls /lib/modules 2>/dev/null | grep -- '-amd64$' | sort -V | tail -n 1)
 kernel=/boot/vmlinuz-$kv
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is missing (scripts/setup.sh installs qemu-system-x86)"
 [ -n "$kv" ] && [ -r "$kernel" ] || skip "no readable Debian kernel in /boot (scripts/setup.sh installs linux-image-amd64)"
-busybox=$(command -v busybox) && "$busybox" --list 2>/dev/null | grep -qx insmod &&
+# grep reads to the end (no -q): a reader that quits early would end busybox by SIGPIPE, which
+# pipefail reports as a failure of the whole check.
+busybox=$(command -v busybox) && "$busybox" --list 2>/dev/null | grep -x insmod >/dev/null &&
     ! ldd "$busybox" >/dev/null 2>&1 || skip "a static busybox is missing (scripts/setup.sh installs busybox-static)"
 for tool in cpio depmod udevadm; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh installs it)"
@@ -190,7 +192,7 @@ if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
     probe_key="$kv $(qemu-system-x86_64 --version | head -n 1)"
     if [ "$(head -n 1 "$work/kvm-probe" 2>/dev/null)" != "$probe_key" ]; then
         result=no
-        qemu 20 kvm usbvm.probe | grep -q 'usbvm: probe passed' && result=yes
+        qemu 20 kvm usbvm.probe | grep 'usbvm: probe passed' >/dev/null && result=yes
         printf '%s\n%s\n' "$probe_key" "$result" > "$work/kvm-probe"
     fi
     [ "$(sed -n 2p "$work/kvm-probe")" = yes ] && accel=kvm
