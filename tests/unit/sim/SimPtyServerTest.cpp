@@ -199,7 +199,13 @@ TEST(SimPtyServerNewNodeTest, ARebootEndsOnANewTerminalThatTheLinkFollows) {
     ASSERT_EQ(reader.Presence(), SimPresence::Rebooting);
     EXPECT_EQ(server.SlavePath(), strFirst) << "silent on the old terminal while it reboots";
     clock.Advance(SimReaderConfig{}.m_nRebootSilenceMs);
-    while (server.SlavePath() == strFirst && std::chrono::steady_clock::now() < deadline) {
+    // The new node is announced once the link points at it (the path itself changes a moment
+    // before the link is back).
+    const auto Announced = [&] {
+        std::lock_guard lock(mutex);
+        return !announced.empty();
+    };
+    while (!Announced() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const std::string strSecond = server.SlavePath();
