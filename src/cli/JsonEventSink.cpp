@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "cli/JsonText.h"
+
 using nlohmann::json;
 
 namespace {
@@ -14,7 +16,7 @@ json Base(const char* szType, const RunEventBase& event) {
     object["event"] = szType;
     object["schema"] = CJsonEventSink::kSchemaVersion;
     object["time"] = std::round(event.dElapsedS * 1000.0) / 1000.0;
-    object["device"] = event.strDevice.empty() ? json(nullptr) : json(event.strDevice);
+    object["device"] = NullIfEmpty(event.strDevice);
     if (!event.strUsbPath.empty()) {
         object["usb_path"] = event.strUsbPath;
     }
@@ -66,7 +68,7 @@ void CJsonEventSink::OnFile(const FileEvent& event) {
 
 void CJsonEventSink::OnPhase(const PhaseEvent& event) {
     json object = Base("phase", event);
-    object["phase"] = event.strPhase.empty() ? json(nullptr) : json(event.strPhase);
+    object["phase"] = NullIfEmpty(event.strPhase);
     object["text"] = event.strText;
     object["file"] = event.strFile;
     WriteLine(m_out, object);
@@ -90,7 +92,7 @@ void CJsonEventSink::OnProgress(const ProgressEvent& event) {
     object["overall"] = event.nOverall;
     object["bytes_sent"] = event.nBytesSent;
     object["file"] = event.strFile;
-    object["phase"] = event.strPhase.empty() ? json(nullptr) : json(event.strPhase);
+    object["phase"] = NullIfEmpty(event.strPhase);
     WriteLine(m_out, object);
 }
 
@@ -109,8 +111,8 @@ void CJsonEventSink::OnDone(const DoneEvent& event) {
     object["ok"] = event.bOk;
     object["result"] = event.strResult;
     object["message"] = event.strMessage;
-    object["detail"] = event.strDetail.empty() ? json(nullptr) : json(event.strDetail);
-    object["hint"] = event.strHint.empty() ? json(nullptr) : json(event.strHint);
+    object["detail"] = NullIfEmpty(event.strDetail);
+    object["hint"] = NullIfEmpty(event.strHint);
     object["elapsed"] = std::round(event.dElapsedS * 1000.0) / 1000.0;
     WriteLine(m_out, object);
 }

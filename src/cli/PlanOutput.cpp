@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/JsonEventSink.h"
+#include "cli/JsonText.h"
 #include "cli/RunEvents.h"
 #include "core/base/Messages.h"
 
@@ -81,10 +82,6 @@ std::string FileText(const PlannedFile& file, int nIndex) {
         strText += szLine;
     }
     return strText + Line("    %-35s %12s\n", "file", Seconds(file.time.nExpectedMs));
-}
-
-json NullIfEmpty(const std::string& strText) {
-    return strText.empty() ? json(nullptr) : json(strText);
 }
 
 json FileJson(const PlannedFile& file) {
