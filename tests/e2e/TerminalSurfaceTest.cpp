@@ -154,6 +154,7 @@ TEST_F(TerminalSurfaceTest, ARefusedCommandLineSaysWhatWasWrongBeforeTheUsage) {
          "the download options take 4 to 8 arguments (-f file_name -c "
          "conn_type [-p port_num] [-b bps]), not 3"},
         {{"--wait=x", "-f", "x.img", "-c", "usb"}, "--wait: \"x\" is not a number of seconds"},
+        {{"--plna", "-f", "x.img", "-c", "usb"}, "--plna: unknown option; did you mean --plan?"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunPellorin(dir.Path(), c.args, Env());
@@ -163,6 +164,26 @@ TEST_F(TerminalSurfaceTest, ARefusedCommandLineSaysWhatWasWrongBeforeTheUsage) {
         EXPECT_EQ(run.strErr.find("must not contain spaces"), std::string::npos);
         EXPECT_EQ(run.strOut, "");
     }
+}
+
+// A mistyped long option must never turn into a download; our options in other letter cases
+// are taken.
+TEST_F(TerminalSurfaceTest, AMistypedOptionSendsNothingAndOurOptionsTakeAnyCase) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(500));
+    for (const std::string strTypo : {"--plna", "--dry-run", "--jsn", "-vq"}) {
+        std::vector<std::string> args = Args(dir / "logo.img");
+        args.insert(args.begin(), strTypo);
+        const RunResult run = RunPellorin(dir.Path(), args, Env());
+        EXPECT_EQ(run.nExitCode, 64) << strTypo;
+        EXPECT_EQ(run.strErr.rfind("pellorin: " + strTypo + ": ", 0), 0u) << run.strErr;
+    }
+    std::vector<std::string> args = Args(dir / "logo.img");
+    args.insert(args.begin(), "--PLAN");
+    const RunResult plan = RunPellorin(dir.Path(), args, Env());
+    EXPECT_EQ(plan.nExitCode, 0) << plan.strErr;
+    EXPECT_NE(plan.strOut.find("logo.img"), std::string::npos) << plan.strOut;
+    EXPECT_FALSE(std::filesystem::exists(dir / "received/logo.img"));
 }
 
 TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePackage) {
