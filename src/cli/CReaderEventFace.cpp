@@ -53,5 +53,8 @@ void CReaderEventFace::OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus
         done.strDetail = FailureDetail(m_settings, finalStatus);
         done.strHint = PermissionHint(m_settings.m_nConnectMode, m_settings.m_link.LastOpenErrno());
     }
+    if (m_shared.pRunLog != nullptr) {
+        done.strLogError = m_shared.pRunLog->FileWriteError();
+    }
     m_events.EmitDone(done);
 }

@@ -48,6 +48,7 @@ struct ReaderFaceShared {
     std::mutex* pJsonMutex = nullptr;
     std::atomic<bool>* pCancel = nullptr;  // set once a cancel signal came
     ILogSink* pLog = nullptr;              // -v, --log-file: the run's log; null without
+    const CRunLog* pRunLog = nullptr;      // the run's log, for a failed write to its file
 };
 
 class CReaderEventFace final : public IReaderJobFace {

@@ -171,6 +171,7 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     CHidapiBackend hidBackend;
     const CQSettingsStore store;
     int nMode = CONNECT_NONE;
+    std::string strFilePath;
     {
         LoaderSettings settings(hidBackend);
         LoadSettings(settings, store);
@@ -178,6 +179,7 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
             return ReportBadOptions("--device and --all go with a download: -f FILE -c MODE");
         }
         nMode = settings.m_nConnectMode;
+        strFilePath = settings.m_strFilePath;
     }
     const UsbIds usbIds = ReadUsbIds(store);
     CUdevDirectory directory;
@@ -204,6 +206,10 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
         return RunSingleDownload(argc, argv, options, hidBackend, &reader);
     }
 
+    const std::string strLogConflict = LogFileConflict(options.strLogFile, strFilePath);
+    if (!strLogConflict.empty()) {
+        return ReportBadOptions(strLogConflict);
+    }
     CRecordPreparer prepare(argc, argv, store);
     COutputStream out(stdout);
     COutputStream err(stderr);
@@ -221,6 +227,7 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     shared.pJsonMutex = &jsonMutex;
     shared.pCancel = &bCancel;
     shared.pLog = log.Sink();
+    shared.pRunLog = &log;
 
     ReaderJobsSetup setup;
     setup.readers = readers;
@@ -241,6 +248,7 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     const std::int64_t nStartMs = SteadyClock::Instance().NowMs();
     const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);
     board.PrintSummary(outcomes);
+    log.ReportFileWriteError(err);
     if (options.bJson) {
         CJsonEventSink json(out);
         for (const ReaderOutcome& outcome : outcomes) {

@@ -125,6 +125,10 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
         BindLinkToReader(settings.m_link, *pReader->pDirectory, pReader->device);
     }
 
+    const std::string strLogConflict = LogFileConflict(options.strLogFile, settings.m_strFilePath);
+    if (!strLogConflict.empty()) {
+        return ReportBadOptions(strLogConflict);
+    }
     COutputStream out(stdout);
     COutputStream err(stderr);
     CRunLog log;
@@ -138,7 +142,10 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
     if (options.bPlan) {
         CSilentDownloadView silent;
         CDownloadJob planJob(settings, silent, DefaultTempFolder());
-        return RunPlan(planJob, settings, options, out, err, SerialDevice(settings, store));
+        const int nCode =
+            RunPlan(planJob, settings, options, out, err, SerialDevice(settings, store));
+        log.ReportFileWriteError(err);
+        return nCode;
     }
 
     CEventView events(settings, settings.m_link.Clock());
@@ -199,6 +206,7 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
             done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
         }
     }
+    done.strLogError = log.FileWriteError();
     events.EmitDone(done);
     return settings.m_nExitCode;
 }

@@ -343,6 +343,112 @@ TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
     EXPECT_EQ(quietFailure.strErr.rfind("Unable to open the data file.\n", 0), 0u);
 }
 
+// The log file may not be the file that is sent (the run would truncate it or send its own
+// growing log), and is never anything but a regular file of its own: each refusal comes before
+// anything is opened for writing or sent, and never waits.
+TEST_F(TerminalSurfaceTest, ALogFileThatIsTheSentFileOrNoRegularFileIsRefused) {
+    namespace fs = std::filesystem;
+    auto sim = StartSim();
+    const auto data = Pattern(500, 3);
+    WriteFile(dir / "a.img", data);
+    {
+        ZipBuilder zip(dir / "pack.zip");
+        zip.Add("b.img", Pattern(300));
+        zip.Write();
+    }
+    const auto package = ReadAll(dir / "pack.zip");
+    fs::create_symlink(dir / "a.img", dir / "a-link.log");
+    fs::create_hard_link(dir / "a.img", dir / "a-hard.log");
+    WriteFile(dir / "other.log", "kept\n");
+    fs::create_symlink(dir / "other.log", dir / "other-link.log");
+    ASSERT_EQ(::mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.log");
+    struct Case {
+        std::string strFile;
+        std::string strLog;
+        int nExitCode;
+        std::string strReason;
+    };
+    const std::string strSame = " is the file to download; name another log file";
+    const std::vector<Case> cases = {
+        {dir / "a.img", dir / "a.img", 64, "--log-file: " + (dir / "a.img") + strSame},
+        {dir / "a.img", dir / "a-link.log", 64, "--log-file: " + (dir / "a-link.log") + strSame},
+        {dir / "a.img", dir / "a-hard.log", 64, "--log-file: " + (dir / "a-hard.log") + strSame},
+        {dir / "pack.zip", dir / "pack.zip", 64, "--log-file: " + (dir / "pack.zip") + strSame},
+        {dir / "new.img", dir / "new.img", 64, "--log-file: " + (dir / "new.img") + strSame},
+        {dir / "a.img", dir / "other-link.log", 73,
+         "--log-file: " + (dir / "other-link.log") + ": is a symbolic link; name the file itself"},
+        {dir / "a.img", dir / "fifo.log", 73,
+         "--log-file: " + (dir / "fifo.log") + ": not a regular file"},
+        {dir / "a.img", dir / "folder.log", 73,
+         "--log-file: " + (dir / "folder.log") + ": Is a directory"},
+        {dir / "a.img", "/dev/null", 73, "--log-file: /dev/null: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = Args(c.strFile);
+        args.insert(args.end(), {"--log-file", c.strLog});
+        const RunResult run = RunPellorin(dir.Path(), args, Env());
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << c.strLog;
+        EXPECT_EQ(run.strErr.rfind("pellorin: " + c.strReason + "\n", 0), 0u) << run.strErr;
+    }
+    EXPECT_EQ(ReadAll(dir / "a.img"), data);
+    EXPECT_EQ(ReadAll(dir / "pack.zip"), package);
+    EXPECT_FALSE(fs::exists(dir / "new.img"));
+    EXPECT_EQ(ReadText(dir / "other.log"), "kept\n");
+    EXPECT_TRUE(fs::is_empty(dir / "received")) << "the reader got a file";
+}
+
+// A log file is added to, never truncated: each run begins with a line of its own. A new one is
+// for its owner only.
+TEST_F(TerminalSurfaceTest, ALogFileIsAppendedToAndCreatedForItsOwnerOnly) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(500));
+    std::vector<std::string> args = Args(dir / "logo.img");
+    args.insert(args.end(), {"--log-file", dir / "run.log"});
+    ASSERT_EQ(RunPellorin(dir.Path(), args, Env()).nExitCode, 0);
+    EXPECT_EQ(std::filesystem::status(dir / "run.log").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string strFirst = ReadText(dir / "run.log");
+    ASSERT_EQ(RunPellorin(dir.Path(), args, Env()).nExitCode, 0);
+    const std::string strBoth = ReadText(dir / "run.log");
+    EXPECT_EQ(strBoth.rfind(strFirst, 0), 0u);
+    const std::regex header(
+        R"(==== pellorin 0\.0\.4\.8 run started [-0-9: +]+, process \d+ ====\n)");
+    const auto nHeaders = std::distance(
+        std::sregex_iterator(strBoth.begin(), strBoth.end(), header), std::sregex_iterator());
+    EXPECT_EQ(nHeaders, 2) << strBoth;
+    EXPECT_EQ(strFirst.rfind("==== pellorin ", 0), 0u) << strFirst;
+    EXPECT_NE(strBoth.find("] done: code 0", strFirst.size()), std::string::npos);
+}
+
+// A log file that cannot take more (a full disk, a file size limit) never stops the download:
+// the run ends with the download's code and says at the end what became of the log.
+TEST_F(TerminalSurfaceTest, ALogFileWriteErrorIsReportedAndTheDownloadGoesOn) {
+    auto sim = StartSim();
+    const auto data = Pattern(2400, 5);
+    WriteFile(dir / "logo.img", data);
+    // A limit of one block (1 KiB) for pellorin's regular files; its outputs go through a pipe,
+    // which the limit does not touch. SIGXFSZ is ignored, so the write fails with EFBIG.
+    std::string strCommand = "( ulimit -f 1; trap '' XFSZ; '" + kPellorin + "'";
+    std::vector<std::string> args = Args(dir / "logo.img");
+    args.insert(args.end(), {"--json", "--log-file", dir / "run.log"});
+    for (const std::string& strArg : args) {
+        strCommand += " '" + strArg + "'";
+    }
+    strCommand += " 2>&1; echo \"exit $?\" ) | cat";
+    const pid_t pid = Spawn("/bin/bash", {"-c", strCommand}, Environment(Env()), dir / "bash.out",
+                            dir / "bash.err");
+    ASSERT_EQ(WaitExitCode(pid), 0) << ReadText(dir / "bash.err");
+    const std::string strOut = ReadText(dir / "bash.out");
+    const std::string strError =
+        "pellorin: --log-file: " + (dir / "run.log") + ": File too large; the log is incomplete";
+    EXPECT_NE(strOut.find("\n" + strError + "\n"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("\"event\":\"done\""), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("\"log_error\":\"" + strError + "\""), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("\nexit 0\n"), std::string::npos) << strOut;
+    EXPECT_EQ(ReadAll(dir / "received/logo.img"), data);
+}
+
 // A successful single file ends its plain output with its final state.
 TEST_F(TerminalSurfaceTest, PlainOutputEndsEachFileWithItsFinalState) {
     auto sim = StartSim();
