@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/PlanOutput.h"
+#include "cli/Signals.h"
 #include "cli/TerminalRun.h"
 #include "core/engine/PlanReport.h"
 #include "core/engine/ReaderWaits.h"
@@ -38,8 +39,18 @@ int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& opt
     readerTimes.bFastReconnect = options.eFastReconnect != FastReconnect::Off;
     readerTimes.bProbe = options.eFastReconnect == FastReconnect::Probe;
     PlanReport report;
-    job.PlanDownload(report, readerTimes, !bFromText);
-    settings.m_link.Close(true);
+    if (CancelSignal() == 0) {
+        job.PlanDownload(report, readerTimes, !bFromText);
+        settings.m_link.Close(true);
+    }
+    if (CancelSignal() != 0) {
+        ReaderStatus cancelled;
+        cancelled.m_nCode = RS_CANCELLED;
+        if (options.bJson || !options.bQuiet) {
+            err.Write(FormatFinalMessage(cancelled) + "\n");
+        }
+        return RS_CANCELLED;
+    }
 
     const PlanShown shown{settings.m_nConnectMode, settings.m_strFileName, settings.m_strFilePath,
                           strDevice, bFromText};
@@ -70,10 +81,12 @@ void CReaderWaits::WaitBeforeOpening(std::FILE* pErr, bool bTerminal) {
     if (!m_options.nWaitSeconds || m_options.identityText) {
         return;
     }
-    const auto fnPresent =
+    const auto fnReaderPresent =
         ReaderPresenceCheck(m_settings.m_link, m_backend, m_usbIds.nVendorId, m_usbIds.nProductId,
                             m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
                             BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex), PortPath());
+    // A cancel ends the wait like a reader that came; the run then opens nothing.
+    const auto fnPresent = [&fnReaderPresent] { return CancelSignal() != 0 || fnReaderPresent(); };
     bool bShown = false;
     const bool bThere = WaitForReader(
         m_settings.m_link.Clock(), *m_options.nWaitSeconds, fnPresent, [&](int nSecondsLeft) {
@@ -85,7 +98,9 @@ void CReaderWaits::WaitBeforeOpening(std::FILE* pErr, bool bTerminal) {
             bShown = true;
             std::fflush(pErr);
         });
-    if (bShown && bTerminal) {
+    if (bShown && bTerminal && CancelSignal() != 0) {
+        std::fputs("\n", pErr);
+    } else if (bShown && bTerminal) {
         std::fprintf(pErr, "\r%s\n",
                      bThere ? "The reader is there.         " : "No reader came.               ");
     }

@@ -16,7 +16,8 @@
 
 // Shows what the job's download would do (lines, or one JSON object with --json) and returns
 // the code the run would end with (a bad --identity text: kUsageExitCode). With --identity no
-// reader is contacted. strDevice: the serial device path, empty for USB.
+// reader is contacted. strDevice: the serial device path, empty for USB. A cancel signal before
+// or during the plan shows nothing of it and returns RS_CANCELLED.
 int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& options,
             COutputStream& out, COutputStream& err, const std::string& strDevice);
 
@@ -31,7 +32,8 @@ public:
                  UsbIds usbIds, const LinuxOptions& options);
 
     // --wait: waits for the reader with a one-line countdown on pErr. A reader that does not
-    // come in time is not reported here: the run's opening then fails with its own code.
+    // come in time is not reported here: the run's opening then fails with its own code. A
+    // cancel signal ends the wait at once (CancelSignal tells the run).
     void WaitBeforeOpening(std::FILE* pErr, bool bTerminal);
     // --fast-reconnect: hands the job a return watch for the run's connection mode.
     void Attach(CDownloadJob& job);

@@ -217,7 +217,7 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     if (!log.Open(options, err)) {
         return kCannotCreateExitCode;
     }
-    InstallRunSignals();
+    InstallRunSignals(!options.bJson && ::isatty(STDOUT_FILENO) == 1);
     std::atomic<bool> bCancel{false};
     std::mutex jsonMutex;
     ReaderFaceShared shared;
@@ -248,6 +248,12 @@ int RunChosenReaders(int argc, char** argv, const LinuxOptions& options) {
     const std::int64_t nStartMs = SteadyClock::Instance().NowMs();
     const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);
     board.PrintSummary(outcomes);
+    // The readers that a cancel left working on their own, as a single run warns of its one.
+    for (const ReaderOutcome& outcome : outcomes) {
+        if (!outcome.strHint.empty()) {
+            err.Write(ReaderLabel(outcome.device) + ": " + outcome.strHint + "\n");
+        }
+    }
     log.ReportFileWriteError(err);
     if (options.bJson) {
         CJsonEventSink json(out);

@@ -90,12 +90,6 @@ std::string SerialDevice(const LoaderSettings& settings, const ISettingsStore& s
     return PortPathFromSettings(store, settings.m_nConnectMode, settings.m_nSerialPortNum);
 }
 
-// The phases in which the reader is working on its own and may not answer for a while.
-bool ReaderMayBeBusy(const std::string& strPhase) {
-    return strPhase == "installing" || strPhase == "rebooting" || strPhase == "reformatting" ||
-           strPhase == "reconnecting";
-}
-
 // A cancelled run leaves no expanded package behind.
 void RemovePackageFolder() {
     const std::string strTemp = DefaultTempFolder();
@@ -136,6 +130,8 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
         return kCannotCreateExitCode;
     }
     settings.m_link.SetLog(log.Sink());
+    // From here on a signal cancels: the wait and the plan end early, and the port is freed.
+    InstallRunSignals(!options.bJson && ::isatty(STDOUT_FILENO) == 1);
 
     CReaderWaits waits(settings, hidBackend, store, usbIds, options);
     waits.WaitBeforeOpening(stderr, ::isatty(STDERR_FILENO) == 1);
@@ -171,7 +167,6 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
     }
     events.EmitStart(StartEventOf(settings));
 
-    InstallRunSignals();
     CUsbRemovalWatch watch(hidBackend, settings.m_link, usbIds.nVendorId, usbIds.nProductId);
     CDownloadJob job(settings, events, DefaultTempFolder());
     bool bCancelNoticed = false;
@@ -189,6 +184,11 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
         }
     });
     waits.Attach(job);
+    if (CancelSignal() != 0) {
+        // The signal came before the download began: the job opens nothing.
+        bCancelNoticed = true;
+        job.Cancel();
+    }
     job.OnStartDownload();
 
     DoneEvent done;
@@ -202,8 +202,9 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
     }
     if (bCancelNoticed) {
         RemovePackageFolder();
-        if (ReaderMayBeBusy(strPhaseAtCancel)) {
-            done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
+        const std::string strBusyHint = BusyReaderHint(strPhaseAtCancel);
+        if (!strBusyHint.empty()) {
+            done.strHint = strBusyHint;
         }
     }
     done.strLogError = log.FileWriteError();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "e2e/Processes.h"
 #include "unit/engine/EngineTestSupport.h"
@@ -102,6 +103,73 @@ TEST_F(ManyReadersTest, APlanOrAWaitWithSeveralReadersIsRefusedAndNothingIsSent)
     }
     for (const auto& sim : sims) {
         EXPECT_TRUE(sim->Log().empty());
+    }
+}
+
+// Ctrl+C while readers install their firmware: like a single run, the warning that a reader may
+// still be installing names each such reader (and only those), and its done object carries it.
+TEST_F(ManyReadersTest, CtrlCDuringTheInstallWaitsWarnsOfEachBusyReader) {
+    for (int n = 1; n <= 3; ++n) {
+        const std::string strDir = dir / ("sim" + std::to_string(n) + "/");
+        std::filesystem::create_directories(strDir);
+        std::vector<std::string> args = {"--serial", std::to_string(1000000000 + n)};
+        if (n == 3) {
+            args.insert(args.end(), {"--no-probe", "--refuse", "PIWJ"});
+        } else {
+            args.insert(args.end(), {"--install-delay", "never"});
+        }
+        sims.push_back(std::make_unique<SimProcess>(strDir, args));
+    }
+    WriteFile(dir / "app.dl", Firmware(".dl", "24000000050016"));
+    std::vector<std::string> args = {"--json", "-f", dir / "app.dl", "-c", "vcom"};
+    for (const auto& sim : sims) {
+        args.insert(args.end(), {"--device", sim->SlavePath()});
+    }
+    const std::string strOut = dir / "pellorin.out";
+    const std::string strErr = dir / "pellorin.err";
+    const pid_t pid = Spawn(kPellorin, args, Environment(Env()), strOut, strErr);
+    // Both readers that answer are in their install wait.
+    auto Installing = [&](const std::string& strDevice) {
+        std::istringstream lines(ReadText(strOut));
+        for (std::string strLine; std::getline(lines, strLine);) {
+            if (strLine.find("\"event\":\"phase\"") != std::string::npos &&
+                strLine.find("\"phase\":\"installing\"") != std::string::npos &&
+                strLine.find("\"device\":\"" + strDevice + "\"") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int i = 0;
+         i < 1000 && !(Installing(sims[0]->SlavePath()) && Installing(sims[1]->SlavePath())); ++i) {
+        ::usleep(10000);
+    }
+    ASSERT_TRUE(Installing(sims[0]->SlavePath()) && Installing(sims[1]->SlavePath()))
+        << ReadText(strOut);
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(WaitExitCode(pid), 11) << ReadText(strErr);
+
+    const std::string strHint =
+        "The reader may still be installing the firmware or rebooting: leave it connected and "
+        "powered until it answers again.";
+    const std::string strErrText = ReadText(strErr);
+    const std::string strJson = ReadText(strOut);
+    for (int n = 0; n < 3; ++n) {
+        const std::string strDevice = sims[static_cast<std::size_t>(n)]->SlavePath();
+        const bool bBusy = n < 2;
+        EXPECT_EQ(strErrText.find(strDevice + ": " + strHint + "\n") != std::string::npos, bBusy)
+            << strErrText;
+        std::istringstream lines(strJson);
+        bool bDone = false;
+        for (std::string strLine; std::getline(lines, strLine);) {
+            if (strLine.find("\"event\":\"done\"") != std::string::npos &&
+                strLine.find("\"device\":\"" + strDevice + "\"") != std::string::npos) {
+                bDone = true;
+                EXPECT_EQ(strLine.find("\"hint\":\"" + strHint + "\"") != std::string::npos, bBusy)
+                    << strLine;
+            }
+        }
+        EXPECT_TRUE(bDone) << strDevice << "\n" << strJson;
     }
 }
 

@@ -3,6 +3,7 @@
 // command line, SIGINT mid-transfer, a closed pipe on stdout, and progress that fits the width.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 
 #include <filesystem>
 #include <regex>
@@ -70,6 +71,30 @@ protected:
             ::usleep(1000);
         }
         return false;
+    }
+
+    // Whether the serial port is held exclusively (TIOCEXCL), so that other users cannot open
+    // it: they get EBUSY; root passes the flag, so it is asked for then.
+    static bool PortIsExclusive(const std::string& strPath) {
+        const int fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            return errno == EBUSY;
+        }
+        int nExclusive = 0;
+        ::ioctl(fd, TIOCGEXCL, &nExclusive);
+        ::close(fd);
+        return nExclusive != 0;
+    }
+
+    // Every line of a JSON Lines text is one object: no bare line feed came in between.
+    static void ExpectJsonLinesOnly(const std::string& strText) {
+        std::istringstream lines(strText);
+        for (std::string strLine; std::getline(lines, strLine);) {
+            EXPECT_TRUE(strLine.size() > 1 && strLine.front() == '{' && strLine.back() == '}')
+                << "line \"" << strLine << "\" in\n"
+                << strText;
+        }
+        EXPECT_TRUE(strText.empty() || strText.back() == '\n') << strText;
     }
 
     TempFolder dir;
@@ -212,23 +237,95 @@ TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePac
     EXPECT_EQ(next.nExitCode, 0) << next.strErr;
 }
 
+// A dropped SSH session (SIGHUP) and SIGQUIT cancel as SIGINT does: the run ends with its done
+// object and code 11, frees the port and leaves no package behind.
+TEST_F(TerminalSurfaceTest, HangupAndQuitCancelLikeAnInterrupt) {
+    auto sim = StartSim();
+    {
+        ZipBuilder zip(dir / "pack.zip");
+        zip.Add("big.img", Pattern(60000, 4));
+        zip.Write();
+    }
+    for (const int nSignal : {SIGHUP, SIGQUIT}) {
+        const std::string strOut = dir / "pellorin.out";
+        std::vector<std::string> args = Args(dir / "pack.zip", "serial");
+        args.push_back("--json");
+        const pid_t pid = Spawn(kPellorin, args, Environment(Env()), strOut, dir / "pellorin.err");
+        ASSERT_TRUE(WaitForText(strOut, "\"phase\":\"sending\"")) << ReadText(strOut);
+        ::kill(pid, nSignal);
+        EXPECT_EQ(WaitExitCode(pid), 11) << nSignal << ReadText(dir / "pellorin.err");
+        const std::string strJson = ReadText(strOut);
+        ExpectJsonLinesOnly(strJson);
+        const std::string strLast = strJson.substr(strJson.rfind('{'));
+        EXPECT_NE(strLast.find("\"event\":\"done\""), std::string::npos) << strJson;
+        EXPECT_NE(strLast.find("\"code\":11"), std::string::npos) << strLast;
+        EXPECT_FALSE(PortIsExclusive(sim->SlavePath())) << nSignal;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(dir / "cache/pellorin")) {
+            EXPECT_NE(entry.path().filename(), "big.img") << entry.path();
+        }
+    }
+}
+
 // During the install wait a cancel is noticed at the next tick, a second apart: a second
-// SIGINT before then ends the process at once.
+// SIGINT before then ends the process at once. It lifts the port's exclusive flag (which
+// would keep the next user's run out) and adds nothing to the JSON Lines.
 TEST_F(TerminalSurfaceTest, ASecondSigintEndsAtOnce) {
     std::filesystem::create_directories(dir / "received");
     SimProcess sim(dir.Path(), {"--install-delay", "never"});
     MapPort(sim.SlavePath());
     WriteFile(dir / "app.dl", Firmware(".dl", "24000000050016"));
     const std::string strOut = dir / "pellorin.out";
-    const pid_t pid =
-        Spawn(kPellorin, Args(dir / "app.dl"), Environment(Env()), strOut, dir / "pellorin.err");
+    std::vector<std::string> args = Args(dir / "app.dl");
+    args.push_back("--json");
+    const pid_t pid = Spawn(kPellorin, args, Environment(Env()), strOut, dir / "pellorin.err");
     ASSERT_TRUE(WaitForText(strOut, "Waiting for the firmware file to be installed..."))
         << ReadText(strOut);
+    ASSERT_TRUE(PortIsExclusive(sim.SlavePath()));
     ::kill(pid, SIGINT);
     // A second signal sent while the first is still pending would merge with it.
     ASSERT_TRUE(WaitUntilHandled(pid, SIGINT));
     ::kill(pid, SIGINT);
     EXPECT_EQ(WaitExitCode(pid), 128 + SIGINT) << ReadText(dir / "pellorin.err");
+    ExpectJsonLinesOnly(ReadText(strOut));
+    EXPECT_FALSE(PortIsExclusive(sim.SlavePath()));
+}
+
+// A signal while the run waits for its reader (--wait) ends the wait at once, as a cancelled
+// run: nothing is opened, the plan shows nothing, and JSON still ends with done.
+TEST_F(TerminalSurfaceTest, ASignalDuringTheWaitForTheReaderCancelsTheRun) {
+    MapPort(dir / "no-reader-yet");
+    WriteFile(dir / "logo.img", Pattern(500));
+    struct Case {
+        std::string strOption;
+        std::string strOut;
+    };
+    const std::vector<Case> cases = {
+        {"--terminal", "The file was not downloaded.\n"},
+        {"--plan", ""},
+        {"--json", "json"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = Args(dir / "logo.img");
+        args.insert(args.end(), {"--wait=300", c.strOption});
+        const std::string strErr = dir / "pellorin.err";
+        const pid_t pid = Spawn(kPellorin, args, Environment(Env()), dir / "pellorin.out", strErr);
+        ASSERT_TRUE(WaitForText(strErr, "Waiting up to 300 s for the reader\n"))
+            << ReadText(strErr);
+        ::kill(pid, SIGINT);
+        EXPECT_EQ(WaitExitCode(pid), 11) << c.strOption;
+        EXPECT_NE(ReadText(strErr).find("Communication with the reader was cancelled.\n"),
+                  std::string::npos)
+            << ReadText(strErr);
+        const std::string strOut = ReadText(dir / "pellorin.out");
+        if (c.strOut == "json") {
+            ExpectJsonLinesOnly(strOut);
+            EXPECT_EQ(strOut.rfind("{\"bits_per_second\"", 0), 0u) << strOut;
+            EXPECT_NE(strOut.find("\"code\":11"), std::string::npos) << strOut;
+        } else {
+            EXPECT_EQ(strOut, c.strOut) << c.strOption;
+        }
+    }
 }
 
 TEST_F(TerminalSurfaceTest, AClosedPipeOnStdoutDoesNotStopTheTransfer) {
