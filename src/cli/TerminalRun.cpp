@@ -33,7 +33,6 @@
 #include "core/app/UsageText.h"
 #include "core/base/ConnectMode.h"
 #include "core/engine/CDownloadJob.h"
-#include "core/engine/PackageFolder.h"
 #include "core/transport/hidapi/HidapiBackend.h"
 #include "devices/ReaderChoice.h"
 #include "settings/CQSettingsStore.h"
@@ -94,18 +93,6 @@ std::string SerialDevice(const LoaderSettings& settings, const ISettingsStore& s
 bool ReaderMayBeBusy(const std::string& strPhase) {
     return strPhase == "installing" || strPhase == "rebooting" || strPhase == "reformatting" ||
            strPhase == "reconnecting";
-}
-
-// A cancelled run leaves no expanded package behind.
-void RemovePackageFolder() {
-    const std::string strTemp = DefaultTempFolder();
-    if (strTemp.empty()) {
-        return;
-    }
-    const std::string strPackage = WithSlash(strTemp) + "plr/";
-    DeleteFolderFiles(strPackage + "vt2/");
-    DeleteFolderFiles(strPackage + "vt3/");
-    DeleteFolderFiles(strPackage);
 }
 
 }  // namespace
@@ -193,11 +180,8 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
         done.strDetail = FailureDetail(settings, job.FinalStatus());
         done.strHint = PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
     }
-    if (bCancelNoticed) {
-        RemovePackageFolder();
-        if (ReaderMayBeBusy(strPhaseAtCancel)) {
-            done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
-        }
+    if (bCancelNoticed && ReaderMayBeBusy(strPhaseAtCancel)) {
+        done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
     }
     events.EmitDone(done);
     return settings.m_nExitCode;
