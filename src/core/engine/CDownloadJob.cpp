@@ -7,6 +7,7 @@
 #include "core/base/Catalogue.h"
 #include "core/base/Messages.h"
 #include "core/base/ShownText.h"
+#include "core/engine/FileKinds.h"
 #include "core/engine/PackageFolder.h"
 #include "core/engine/TransferTimes.h"
 
@@ -40,10 +41,6 @@ std::string FirstCharacters(const std::string& strText, std::size_t nCount) {
     return strText.substr(0, nBytes);
 }
 
-bool IsZipPath(const std::string& strPath) {
-    return strPath.find(".zip") != std::string::npos;
-}
-
 }  // namespace
 
 CDownloadJob::CDownloadJob(LoaderSettings& settings, IDownloadView& view, std::string strTempFolder)
@@ -68,7 +65,7 @@ void CDownloadJob::OnStartDownload() {
     }
 
     m_nStepsDone = 0;
-    const bool bZip = IsZipPath(m_settings.m_strFilePath);
+    const bool bZip = IsZipPackagePath(m_settings.m_strFilePath);
     if (bOk) {
         if (bZip) {
             bOk = DownloadZipPackage(status);

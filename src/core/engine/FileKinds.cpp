@@ -50,3 +50,10 @@ bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix) {
     return strName.size() >= strSuffix.size() &&
            StartsWithNoCase(strName.substr(strName.size() - strSuffix.size()), strSuffix);
 }
+
+bool IsZipPackagePath(std::string_view strPath) {
+    const auto nSlash = strPath.rfind('/');
+    const std::string_view strName =
+        nSlash == std::string_view::npos ? strPath : strPath.substr(nSlash + 1);
+    return EndsWithNoCase(strName, ".zip");
+}

@@ -22,3 +22,7 @@ bool LessNoCase(std::string_view strA, std::string_view strB);
 
 // Whether strName ends with strSuffix, ignoring ASCII case.
 bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix);
+
+// Whether the path names a zip package: the file's own name (after the last '/') ends in
+// ".zip", letter case aside. A folder named "….zip" on the way to a file does not count.
+bool IsZipPackagePath(std::string_view strPath);

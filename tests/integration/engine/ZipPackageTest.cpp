@@ -3,8 +3,11 @@
 // counts, the long reboot wait and the package folder's life from one package to the next.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
+#include "core/engine/PackageFolder.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -290,10 +293,58 @@ TEST_F(ZipPackageTest, UnsafeOrBrokenArchivesAreRefusedWithNothingSent) {
               "Unable to unzip the file to a temporary directory.");
 }
 
-TEST_F(ZipPackageTest, PathsHoldingZipAreTakenForPackages) {
-    UseFile("archive.zip/app.img", Bytes("plain"));
-    EXPECT_EQ(Run(), RS_UNZIP_FAILED);
-    EXPECT_EQ(view.strResult, "The .zip file was not downloaded.");
+TEST_F(ZipPackageTest, APackageIsAFileWhoseOwnNameEndsInZip) {
+    struct Case {
+        std::string strPath;  // below the test's folder
+        bool bPackage;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"pack.zip", true, {"a.img"}},
+        {"PACK.Zip", true, {"a.img"}},
+        {"archive.zip/note.txt", false, {"note.txt"}},
+        {"pack.zip.img", false, {"pack.zip.img"}},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        const std::string strName = fs::path(c.strPath).filename();
+        if (c.bPackage) {
+            auto zip = Package(c.strPath);
+            zip->Add("a.img", "a");
+            zip->Write();
+        } else {
+            UseFile(c.strPath, Bytes("plain"));
+        }
+        settings.m_strFileName = strName;
+        EXPECT_EQ(Run(), RS_OK) << c.strPath;
+        EXPECT_EQ(FileNames(), c.sent) << c.strPath;
+        EXPECT_EQ(view.strResult, c.bPackage ? "The .zip file was successfully downloaded."
+                                             : "The file was successfully downloaded.")
+            << c.strPath;
+    }
+}
+
+TEST_F(ZipPackageTest, APackageThatIsNoRegularFileFailsWithoutWaiting) {
+    struct Case {
+        std::string strName;
+        int nCode;
+    };
+    // Nobody ever writes to the pipes: opening one for reading must not wait for a writer.
+    const std::vector<Case> cases = {
+        {"pipe.zip", RS_UNZIP_FAILED},
+        {"folder.zip", RS_UNZIP_FAILED},
+        {"missing.zip", RS_UNZIP_FAILED},
+        {"pipe.img", RS_FILE_OPEN_FAILED},
+    };
+    ASSERT_EQ(::mkfifo((files / "pipe.zip").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((files / "pipe.img").c_str(), 0600), 0);
+    fs::create_directory(files / "folder.zip");
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        UsePath(files / c.strName, c.strName);
+        EXPECT_EQ(Run(), c.nCode) << c.strName;
+        EXPECT_EQ(LettersAfterConnect(), "") << c.strName;
+    }
 }
 
 class ZipTempFolderTest : public EngineTest {};
