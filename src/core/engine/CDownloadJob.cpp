@@ -26,6 +26,7 @@ enum TextId : int {
     kTextFileDone = 56,
     kTextFileFailed = 57,
     kTextEllipsis = 61,
+    kTextBadZipSubfolder = 73,
 };
 
 // The first nCount characters of a UTF-8 text (a character is never cut in half).
@@ -149,6 +150,14 @@ bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase) {
 }
 
 std::string FormatFinalMessage(const ReaderStatus& status) {
+    if (status.m_nCode == RS_BAD_ZIP_SUBFOLDER) {
+        // The user is asked to remove the folder by hand, so the message always names it: room
+        // for the whole text and the whole response text.
+        std::string strMessage(
+            CatalogText(kTextBadZipSubfolder).size() + sizeof status.m_szText + 1, '\0');
+        FormatEngineMessage(status, strMessage.data(), strMessage.size());
+        return strMessage.c_str();
+    }
     char szMessage[kMessageSize] = {};
     if (status.m_nCode >= RS_UNZIP_FAILED) {
         FormatEngineMessage(status, szMessage, sizeof szMessage);

@@ -141,19 +141,6 @@ bool PrepareTempFolder(const std::string& strFolder) {
            st.st_uid == ::geteuid();
 }
 
-void DeleteFolderFiles(const std::string& strFolder) {
-    {
-        UniqueFd dir(OpenFolderNoFollow(strFolder));
-        if (!dir) {
-            return;
-        }
-        for (const std::string& strName : RegularFilesIn(dir.Get())) {
-            ::unlinkat(dir.Get(), strName.c_str(), 0);
-        }
-    }
-    ::rmdir(WithoutSlash(strFolder).c_str());
-}
-
 void CopyFolderFiles(const std::string& strDestination, const std::string& strSource) {
     UniqueFd src(OpenFolderNoFollow(strSource));
     UniqueFd dst(OpenFolderNoFollow(strDestination));

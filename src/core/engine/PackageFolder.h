@@ -26,10 +26,6 @@ bool FitsPathLimit(const std::string& strPath);
 // is a real folder owned by this user, not a symbolic link.
 bool PrepareTempFolder(const std::string& strFolder);
 
-// Deletes the folder's files, then the folder itself; silently keeps a folder that still holds
-// a subfolder.
-void DeleteFolderFiles(const std::string& strFolder);
-
 // Copies the source folder's files into the destination, overwriting files of the same name.
 void CopyFolderFiles(const std::string& strDestination, const std::string& strSource);
 

@@ -237,9 +237,12 @@ TEST_F(ZipPackageTest, PackageFilesGoToABootloaderAndFirmwareBringsFactoryDefaul
     EXPECT_EQ(LettersAfterConnect(), "123\x05PPPIJW128\x05PPPIJW");
 }
 
-TEST_F(ZipPackageTest, AForeignSubfolderFailsTheNextPackage) {
+TEST_F(ZipPackageTest, WhatTheLastPackageLeftGoesBeforeTheNext) {
     auto first = Package("first.zip");
-    first->Add("docs/readme.txt", "left behind");
+    first->Add("docs/deep/readme.txt", "left behind");
+    first->Add("vt2/app.img", "model");
+    first->Add("vt3/app.img", "other model");
+    first->Add("old.img", "old");
     first->Write();
     EXPECT_EQ(Run(), RS_OK);  // a subfolder's files are not sent
 
@@ -247,11 +250,42 @@ TEST_F(ZipPackageTest, AForeignSubfolderFailsTheNextPackage) {
     second->Add("a.img", "a");
     second->Write();
     reader.ClearRecords();
-    EXPECT_EQ(Run(), RS_BAD_ZIP_SUBFOLDER);
+    EXPECT_EQ(Run(), RS_OK);
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"a.img"});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(job.PackageFolder())) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"a.img"});
+}
+
+TEST_F(ZipPackageTest, APackageFolderThatCannotBeMadeIsNamedInEveryLanguage) {
+    // A home folder of a usual length: the folder text then no longer fits 200 characters.
+    RecordingView ownView;
+    CDownloadJob ownJob(settings, ownView, cache / "home/firstname.lastname/.cache/pellorin/");
+    auto zip = Package("pack.zip");
+    zip->Add("a.img", "a");
+    zip->Write();
+    ownJob.OnStartDownload();
+    ASSERT_EQ(ownJob.FinalStatus().m_nCode, RS_OK);
+    const std::string strFolder = ownJob.PackageFolder();
+    // Someone removed the run's folder while it was held: its package folder cannot be made.
+    // The wizard's second package of the session then shows the message with the folder.
+    fs::remove_all(fs::path(WithoutSlash(strFolder)).parent_path());
+    reader.ClearRecords();
+    settings.m_bCommandLine = false;
+    ownJob.OnStartDownload();
+    EXPECT_EQ(ownJob.FinalStatus().m_nCode, RS_BAD_ZIP_SUBFOLDER);
     EXPECT_EQ(FileNames(), std::vector<std::string>{});
-    EXPECT_EQ(job.FinalStatus().m_szText, job.PackageFolder());
-    EXPECT_NE(FormatFinalMessage(job.FinalStatus()).find("retry the .zip file download:"),
-              std::string::npos);
+    EXPECT_EQ(ownJob.FinalStatus().m_szText, strFolder);
+    EXPECT_EQ(ownView.failureMessages,
+              std::vector<std::string>{std::string(CatalogText(73)) + strFolder});
+    for (const Language language : {Language::German, Language::Japanese}) {
+        SetCurrentLanguage(language);
+        EXPECT_EQ(FormatFinalMessage(ownJob.FinalStatus()),
+                  std::string(CatalogText(73)) + strFolder);
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 TEST_F(ZipPackageTest, UnsafeOrBrokenArchivesAreRefusedWithNothingSent) {

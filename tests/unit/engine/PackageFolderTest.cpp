@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The package folder: private creation, deleting and copying without following links, paths
+// The package folder: private creation, listing and copying without following links, paths
 // inside a package, and extraction bounds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,22 +61,9 @@ TEST(TempFolder, CreatedPrivateAndRefusedWhenALink) {
     EXPECT_FALSE(PrepareTempFolder("/" + std::string(5000, 'x') + "/"));
 }
 
-TEST(FolderFiles, DeleteKeepsSubfoldersAndNeverFollowsLinks) {
+TEST(FolderFiles, CopyOverwritesAndNeverWritesThroughLinks) {
     TempFolder dir;
     WriteFile(dir / "outside/keep.txt", "keep");
-    WriteFile(dir / "plr/a.img", "a");
-    WriteFile(dir / "plr/sub/b.img", "b");
-    fs::create_symlink(dir / "outside/keep.txt", dir / "plr/link");
-    fs::create_directory_symlink(dir / "outside", dir / "plr2");
-
-    DeleteFolderFiles(dir / "plr2/");  // a link to a folder: nothing behind it is touched
-    EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
-
-    DeleteFolderFiles(dir / "plr/");
-    EXPECT_FALSE(fs::exists(dir / "plr/a.img"));
-    EXPECT_TRUE(fs::exists(dir / "plr/sub/b.img"));  // the folder stays with its subfolder
-    EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
-
     WriteFile(dir / "src/x.img", "new");
     WriteFile(dir / "dst/x.img", "old");
     fs::create_symlink(dir / "outside/keep.txt", dir / "dst/y.img");
