@@ -2,12 +2,13 @@
 #include "core/engine/FileKinds.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
+// ASCII only, whatever the process's locale says about other bytes.
 int FoldCase(char c) {
-    return std::tolower(static_cast<unsigned char>(c));
+    const int n = static_cast<unsigned char>(c);
+    return n >= 'a' && n <= 'z' ? n - ('a' - 'A') : n;
 }
 
 }  // namespace

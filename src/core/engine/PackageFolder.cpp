@@ -147,8 +147,15 @@ void CopyFolderFiles(const std::string& strDestination, const std::string& strSo
     if (!src || !dst) {
         return;
     }
+    std::vector<std::string> existing = RegularFilesIn(dst.Get());
     for (const std::string& strName : RegularFilesIn(src.Get())) {
+        for (const std::string& strOld : existing) {
+            if (strOld != strName && EqualsNoCase(strOld, strName)) {
+                ::unlinkat(dst.Get(), strOld.c_str(), 0);
+            }
+        }
         CopyFileAt(src.Get(), dst.Get(), strName);
+        existing.push_back(strName);
     }
 }
 
@@ -168,12 +175,16 @@ std::vector<std::string> ListSubfoldersNamed(const std::string& strFolder,
 }
 
 std::string FindFileNamed(const std::string& strFolder, std::string_view strName) {
+    std::string strFound;
     for (std::string& strEntry : ListFolderFiles(strFolder)) {
-        if (EqualsNoCase(strEntry, strName)) {
+        if (strEntry == strName) {
             return std::move(strEntry);
         }
+        if (strFound.empty() && EqualsNoCase(strEntry, strName)) {
+            strFound = std::move(strEntry);
+        }
     }
-    return {};
+    return strFound;
 }
 
 bool SplitPackagePath(const std::string& strPath, std::vector<std::string>& parts) {

@@ -100,11 +100,25 @@ TEST_F(ZipPackageTest, NamesFromOtherSystemsMatchWithoutRegardToCase) {
          'C',
          {{"app.img", "top"}, {"VT3/app.img", "third"}, {"Vt2/app.img", "second"}},
          {{"app.img", "second"}}},
-        // Directory order ignores case, as a file manager lists the files.
+        // The line names the file as written; the member may carry another case.
+        {"order lines in another case",
+         'C',
+         {{"a.img", "a"}, {"Sub/B.img", "b"}, {"order.txt", "A.IMG\nsub\\b.img\n"}},
+         {{"A.IMG", "a"}, {"sub\\b.img", "b"}}},
+        {"an order line matching exactly wins",
+         'C',
+         {{"a.img", "lower"}, {"A.img", "upper"}, {"order.txt", "A.img\n"}},
+         {{"A.img", "upper"}}},
+        // The model folder's file replaces the top-level one whatever their cases.
+        {"model folder file in another case",
+         'C',
+         {{"App.img", "top"}, {"vt2/app.img", "second"}, {"b.img", "b"}},
+         {{"app.img", "second"}, {"b.img", "b"}}},
+        // Directory order ignores case, letters folded to upper case as the platform lists them.
         {"case-folded order",
          'C',
-         {{"B.img", "B"}, {"a.img", "a"}, {"C.img", "C"}, {"A.img", "A"}},
-         {{"A.img", "A"}, {"a.img", "a"}, {"B.img", "B"}, {"C.img", "C"}}},
+         {{"B.img", "B"}, {"a.img", "a"}, {"_c.img", "_"}, {"C.img", "C"}, {"A.img", "A"}},
+         {{"A.img", "A"}, {"a.img", "a"}, {"B.img", "B"}, {"C.img", "C"}, {"_c.img", "_"}}},
     };
     for (const Case& c : cases) {
         reader.ClearRecords();

@@ -61,17 +61,37 @@ TEST(TempFolder, CreatedPrivateAndRefusedWhenALink) {
     EXPECT_FALSE(PrepareTempFolder("/" + std::string(5000, 'x') + "/"));
 }
 
-TEST(FolderFiles, CopyOverwritesAndNeverWritesThroughLinks) {
+TEST(FolderFiles, CopyReplacesNamesOfAnyCaseAndNeverWritesThroughLinks) {
     TempFolder dir;
     WriteFile(dir / "outside/keep.txt", "keep");
     WriteFile(dir / "src/x.img", "new");
     WriteFile(dir / "dst/x.img", "old");
+    WriteFile(dir / "src/app.img", "model");
+    WriteFile(dir / "dst/App.img", "top");
+    WriteFile(dir / "dst/APP.IMG", "top");
+    WriteFile(dir / "dst/other.img", "stays");
     fs::create_symlink(dir / "outside/keep.txt", dir / "dst/y.img");
     WriteFile(dir / "src/y.img", "would write through the link");
     CopyFolderFiles(dir / "dst/", dir / "src/");
     EXPECT_EQ(ReadAll(dir / "dst/x.img"), Bytes("new"));
+    EXPECT_EQ(ReadAll(dir / "dst/app.img"), Bytes("model"));
+    EXPECT_EQ(ListFolderFiles(dir / "dst/"),
+              (std::vector<std::string>{"app.img", "other.img", "x.img"}));
     EXPECT_EQ(ReadAll(dir / "outside/keep.txt"), Bytes("keep"));
-    EXPECT_EQ(ListFolderFiles(dir / "src/"), (std::vector<std::string>{"x.img", "y.img"}));
+}
+
+TEST(FolderFiles, ListedWithLettersFoldedToUpperCaseAndFoundExactFirst) {
+    TempFolder dir;
+    for (const char* pszName : {"b.img", "_c.img", "B.img", "a.img", "A.img", "Order.txt"}) {
+        WriteFile(dir / pszName, "x");
+    }
+    fs::create_directory(dir / "folder.img");
+    EXPECT_EQ(
+        ListFolderFiles(dir.Path()),
+        (std::vector<std::string>{"A.img", "a.img", "B.img", "b.img", "Order.txt", "_c.img"}));
+    EXPECT_EQ(FindFileNamed(dir.Path(), "a.img"), "a.img");
+    EXPECT_EQ(FindFileNamed(dir.Path(), "ORDER.TXT"), "Order.txt");
+    EXPECT_EQ(FindFileNamed(dir.Path(), "FOLDER.IMG"), "");
 }
 
 TEST(ZipExtract, RecreatesFoldersSplitsBackslashesAndOverwrites) {
