@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/TerminalView.h"
+#include "cli/views/TerminalView.h"
 #include "core/base/StatusCodes.h"
 #include "e2e/Processes.h"
 #include "unit/engine/EngineTestSupport.h"

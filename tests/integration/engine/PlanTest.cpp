@@ -4,8 +4,8 @@
 // that a real run then does what the plan said, in the time it said.
 #include <gtest/gtest.h>
 
-#include "core/engine/FileKinds.h"
-#include "core/engine/PlanReport.h"
+#include "core/engine/files/FileKinds.h"
+#include "core/engine/plan/PlanRun.h"
 #include "core/link/IdentityText.h"
 #include "integration/engine/EngineFixture.h"
 
@@ -26,7 +26,7 @@ protected:
 
     PlanReport Plan(bool bConnect = true) {
         PlanReport report;
-        job.PlanDownload(report, SimTimes(), bConnect);
+        PlanDownload(job, report, SimTimes(), bConnect);
         settings.m_link.Close(true);
         return report;
     }
