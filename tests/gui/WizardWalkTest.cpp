@@ -34,6 +34,9 @@ void ExpectFinishedDownload(CWizardHarness& h, const std::string& strName) {
     EXPECT_TRUE(pList->isEnabled());
     EXPECT_TRUE(h.ButtonEnabled(QWizard::BackButton));
     EXPECT_TRUE(h.ButtonEnabled(QWizard::FinishButton));
+    // A reader on a pseudo-terminal runs in real time beside the run's virtual clock: its record
+    // of the file can come a little after the run has ended, so wait for the record itself.
+    EXPECT_TRUE(ProcessUntil([&] { return h.reader.File(strName).has_value(); }));
     const auto file = h.reader.File(strName);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->m_data.size(), 1000u);

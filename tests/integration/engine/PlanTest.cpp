@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "core/engine/FileKinds.h"
-#include "core/engine/PlanReport.h"
+#include "core/engine/files/FileKinds.h"
+#include "core/engine/plan/PlanRun.h"
 #include "core/link/IdentityText.h"
 #include "integration/engine/EngineFixture.h"
 
@@ -29,7 +29,7 @@ protected:
 
     PlanReport Plan(bool bConnect = true) {
         PlanReport report;
-        job.PlanDownload(report, SimTimes(), bConnect);
+        PlanDownload(job, report, SimTimes(), bConnect);
         settings.m_link.Close(true);
         return report;
     }

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "core/engine/PackageFolder.h"
+#include "core/engine/files/PackageFolder.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;

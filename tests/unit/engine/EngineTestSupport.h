@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/DownloadView.h"
+#include "core/engine/job/DownloadView.h"
 
 namespace enginetest {
 
