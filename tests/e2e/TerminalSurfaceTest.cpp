@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -225,6 +226,10 @@ TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePac
         zip.Add("big.img", Pattern(60000, 4));
         zip.Write();
     }
+    // Files beside the run folders are not the run's: its cancel leaves them alone.
+    const std::string strRunFolders = dir / "cache/pellorin/plr";
+    WriteFile(strRunFolders + "/keep.img", "other");
+    WriteFile(strRunFolders + "/vt2/keep.img", "other");
     const std::string strOut = dir / "pellorin.out";
     const pid_t pid = SpawnReaching(
         sim, [&] { sim = StartSim(); }, Args(dir / "pack.zip", "serial"), "current  10 %");
@@ -235,7 +240,13 @@ TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePac
     EXPECT_NE(strErr.find("Communication with the reader was cancelled."), std::string::npos)
         << strErr;
     EXPECT_NE(ReadText(strOut).find("The .zip file was not downloaded."), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir / "cache/pellorin/plr/big.img"));
+    // The run's own folder went with it; nothing else below plr/ was touched.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(strRunFolders)) {
+        left.push_back(entry.path().string().substr(strRunFolders.size()));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"/keep.img", "/vt2", "/vt2/keep.img"}));
 
     // The port is free again: the next run gets it and downloads.
     WriteFile(dir / "logo.img", Pattern(500));

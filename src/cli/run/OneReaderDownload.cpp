@@ -15,7 +15,6 @@
 #include "cli/views/TerminalView.h"
 #include "core/app/FailureDetail.h"
 #include "core/app/PermissionHint.h"
-#include "core/engine/files/PackageFolder.h"
 #include "core/engine/job/CDownloadJob.h"
 
 namespace {
@@ -24,18 +23,6 @@ namespace {
 bool ReaderMayBeBusy(const std::string& strPhase) {
     return strPhase == "installing" || strPhase == "rebooting" || strPhase == "reformatting" ||
            strPhase == "reconnecting";
-}
-
-// A cancelled run leaves no expanded package behind.
-void RemovePackageFolder() {
-    const std::string strTemp = DefaultTempFolder();
-    if (strTemp.empty()) {
-        return;
-    }
-    const std::string strPackage = WithSlash(strTemp) + "plr/";
-    DeleteFolderFiles(strPackage + "vt2/");
-    DeleteFolderFiles(strPackage + "vt3/");
-    DeleteFolderFiles(strPackage);
 }
 
 }  // namespace
@@ -99,11 +86,8 @@ int DownloadOneReader(OneReaderRun& run) {
         done.strDetail = FailureDetail(settings, job.FinalStatus());
         done.strHint = PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
     }
-    if (bCancelNoticed) {
-        RemovePackageFolder();
-        if (ReaderMayBeBusy(strPhaseAtCancel)) {
-            done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
-        }
+    if (bCancelNoticed && ReaderMayBeBusy(strPhaseAtCancel)) {
+        done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
     }
     events.EmitDone(done);
     return settings.m_nExitCode;
