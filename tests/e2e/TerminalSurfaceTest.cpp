@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
 #include "cli/views/TerminalView.h"
+#include "core/base/ShownText.h"
 #include "core/base/StatusCodes.h"
 #include "e2e/Processes.h"
 #include "unit/engine/EngineTestSupport.h"
@@ -400,6 +402,53 @@ TEST_F(TerminalSurfaceTest, PlainOutputEndsEachFileWithItsFinalState) {
     ASSERT_NE(nLast, std::string::npos) << run.strOut;
     EXPECT_EQ(run.strOut.find('\n', nLast) + 1, nDone) << run.strOut;
     EXPECT_NE(run.strOut.find(" logo.img  ", nLast), std::string::npos);
+}
+
+// A reader's reply text is shown with its controls and invalid UTF-8 written out wherever it
+// appears: the message on stderr, the -v log, the log file and the JSON lines. Every line that
+// reaches them is one line of valid UTF-8 with no control character in it.
+TEST_F(TerminalSurfaceTest, AReadersReplyTextIsShownWrittenOut) {
+    SimProcess sim(dir.Path(),
+                   {"--refuse", "1", "--refuse-with", "x", "--refuse-text", kHostileReplyText});
+    MapPort(sim.SlavePath());
+    WriteFile(dir / "logo.img", Pattern(500));
+    const std::string strMessage =
+        "The following response type was unexpectedly received from the reader: x " +
+        kHostileReplyShown;
+    auto ExpectShownLines = [](const char* pszWhere, const std::string& strText) {
+        std::istringstream in(strText);
+        for (std::string strLine; std::getline(in, strLine);) {
+            EXPECT_EQ(EscapeReaderText(strLine), strLine) << pszWhere;
+        }
+    };
+
+    std::vector<std::string> args = Args(dir / "logo.img");
+    args.insert(args.end(), {"-v", "--log-file", dir / "run.log"});
+    const RunResult run = RunPellorin(dir.Path(), args, Env());
+    EXPECT_EQ(run.nExitCode, 12) << run.strErr;
+    EXPECT_NE(run.strErr.find(strMessage + "\n"), std::string::npos) << run.strErr;
+    const std::string strReplyLine = "] reply 'x' \"" + kHostileReplyShown + "\", status 12\n";
+    EXPECT_NE(run.strErr.find(strReplyLine), std::string::npos) << run.strErr;
+    const std::string strLog = ReadText(dir / "run.log");
+    EXPECT_NE(strLog.find(strReplyLine), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("] done: code 12, The file was not downloaded. " + strMessage),
+              std::string::npos)
+        << strLog;
+    ExpectShownLines("stdout", run.strOut);
+    ExpectShownLines("stderr", run.strErr);
+    ExpectShownLines("log file", strLog);
+
+    args = Args(dir / "logo.img");
+    args.insert(args.begin(), "--json");
+    const RunResult json = RunPellorin(dir.Path(), args, Env());
+    EXPECT_EQ(json.nExitCode, 12) << json.strErr;
+    ExpectShownLines("JSON", json.strOut);
+    ASSERT_FALSE(json.strOut.empty());
+    std::string strLast = json.strOut.substr(0, json.strOut.size() - 1);
+    strLast = strLast.substr(strLast.rfind('\n') + 1);
+    const nlohmann::json done = nlohmann::json::parse(strLast);
+    EXPECT_EQ(done["event"], "done");
+    EXPECT_EQ(done["message"], strMessage);
 }
 
 }  // namespace
