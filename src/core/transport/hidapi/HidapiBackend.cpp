@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,16 +19,28 @@ struct OpenDevice {
     std::string strPath;
 };
 
+// hidapi keeps process-wide state (one error text, the locale it sets up) that hid_init,
+// hid_exit and hid_open_path replace without a lock of their own. It is one for the process,
+// so this lock is too: it also covers several back-end objects.
+std::mutex& HidapiStateMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 hid_device* Device(IHidBackend::Handle h) {
     return static_cast<OpenDevice*>(h)->pDevice;
 }
 
 }  // namespace
 
-CHidapiBackend::CHidapiBackend() : m_bInitialised(hid_init() == 0) {}
+CHidapiBackend::CHidapiBackend() {
+    const std::lock_guard lock(HidapiStateMutex());
+    m_bInitialised = hid_init() == 0;
+}
 
 CHidapiBackend::~CHidapiBackend() {
     if (m_bInitialised) {
+        const std::lock_guard lock(HidapiStateMutex());
         hid_exit();
     }
 }
@@ -46,11 +59,16 @@ IHidBackend::Handle CHidapiBackend::Open(const std::string& strPath) {
         errno = ENODEV;
         return nullptr;
     }
-    hid_device* pDevice = hid_open_path(strPath.c_str());
+    hid_device* pDevice = nullptr;
+    int nOpenErrno = 0;
+    {
+        const std::lock_guard lock(HidapiStateMutex());
+        pDevice = hid_open_path(strPath.c_str());
+        nOpenErrno = errno;
+    }
     if (pDevice == nullptr) {
         // hidapi's own error handling may overwrite errno; ask the node directly why it cannot
         // be opened, so that a missing permission reads as EACCES.
-        const int nOpenErrno = errno;
         errno = ::access(strPath.c_str(), R_OK | W_OK) != 0 ? errno : nOpenErrno;
         return nullptr;
     }
@@ -100,7 +118,10 @@ int CHidapiBackend::ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCou
 
 void CHidapiBackend::Close(Handle h) {
     if (h != nullptr) {
-        hid_close(Device(h));
+        {
+            const std::lock_guard lock(HidapiStateMutex());
+            hid_close(Device(h));
+        }
         delete static_cast<OpenDevice*>(h);
     }
 }

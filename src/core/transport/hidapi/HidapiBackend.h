@@ -7,6 +7,12 @@
 // HID driver gives up on a stalled output transfer by its own timeout). hid_open_path blocks
 // for as long as the kernel takes. Only reads honour the limit
 // (hid_read_timeout polls).
+//
+// Threads: one back-end may serve several threads, each with its own handles. Construction,
+// destruction, Open and Close reach hidapi's process-wide state and are serialised by one lock
+// for the whole process (also across back-end objects); Enumerate and GetAttributes read sysfs
+// only. Reads and writes touch their handle alone and run without the lock, so that one
+// reader's wait never holds up another's; one handle must be used by one thread at a time.
 #pragma once
 
 #include "core/transport/HidBackend.h"
