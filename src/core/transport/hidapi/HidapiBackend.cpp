@@ -10,13 +10,16 @@
 #include <string>
 
 #include "core/transport/hidapi/HidrawScan.h"
+#include "core/transport/hidapi/NodeLock.h"
 
 namespace {
 
-// An open device and the node it was opened from, whose IDs GetAttributes reads.
+// An open device, the node it was opened from (whose IDs GetAttributes reads) and our own
+// descriptor on that node, which holds the exclusive lock.
 struct OpenDevice {
     hid_device* pDevice = nullptr;
     std::string strPath;
+    int nLockFd = -1;
 };
 
 // hidapi keeps process-wide state (one error text, the locale it sets up) that hid_init,
@@ -25,6 +28,11 @@ struct OpenDevice {
 std::mutex& HidapiStateMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+void CloseDevice(hid_device* pDevice) {
+    const std::lock_guard lock(HidapiStateMutex());
+    hid_close(pDevice);
 }
 
 hid_device* Device(IHidBackend::Handle h) {
@@ -72,7 +80,20 @@ IHidBackend::Handle CHidapiBackend::Open(const std::string& strPath) {
         errno = ::access(strPath.c_str(), R_OK | W_OK) != 0 ? errno : nOpenErrno;
         return nullptr;
     }
-    return new OpenDevice{pDevice, strPath};
+    // Then the exclusive lock on our own descriptor. Nothing has been written yet, so a reader
+    // that another process holds never sees a report from us.
+    const int nLockFd = LockNode(strPath);
+    if (nLockFd < 0) {
+        const int nLockErrno = errno;
+        CloseDevice(pDevice);
+        errno = nLockErrno;
+        return nullptr;
+    }
+    return new OpenDevice{pDevice, strPath, nLockFd};
+}
+
+int CHidapiBackend::HolderPid(const std::string& strPath) {
+    return NodeLockHolder(strPath);
 }
 
 // Read from sysfs through the node's device number, for the same reason as Enumerate:
@@ -117,11 +138,12 @@ int CHidapiBackend::ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCou
 }
 
 void CHidapiBackend::Close(Handle h) {
-    if (h != nullptr) {
-        {
-            const std::lock_guard lock(HidapiStateMutex());
-            hid_close(Device(h));
-        }
-        delete static_cast<OpenDevice*>(h);
+    if (h == nullptr) {
+        return;
     }
+    OpenDevice* pOpen = static_cast<OpenDevice*>(h);
+    CloseDevice(pOpen->pDevice);
+    // Only after hidapi's descriptor: the lock covers all the time that the node is open.
+    ::close(pOpen->nLockFd);
+    delete pOpen;
 }
