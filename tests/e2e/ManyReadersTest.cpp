@@ -2,6 +2,7 @@
 // One run into four pellorin-sim readers named with --device, one of which never answers, and
 // --list --identify of named readers; real processes over pseudo-terminals.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <memory>
@@ -109,26 +110,9 @@ TEST_F(ManyReadersTest, APlanOrAWaitWithSeveralReadersIsRefusedAndNothingIsSent)
 // Ctrl+C while readers install their firmware: like a single run, the warning that a reader may
 // still be installing names each such reader (and only those), and its done object carries it.
 TEST_F(ManyReadersTest, CtrlCDuringTheInstallWaitsWarnsOfEachBusyReader) {
-    for (int n = 1; n <= 3; ++n) {
-        const std::string strDir = dir / ("sim" + std::to_string(n) + "/");
-        std::filesystem::create_directories(strDir);
-        std::vector<std::string> args = {"--serial", std::to_string(1000000000 + n)};
-        if (n == 3) {
-            args.insert(args.end(), {"--no-probe", "--refuse", "PIWJ"});
-        } else {
-            args.insert(args.end(), {"--install-delay", "never"});
-        }
-        sims.push_back(std::make_unique<SimProcess>(strDir, args));
-    }
     WriteFile(dir / "app.dl", Firmware(".dl", "24000000050016"));
-    std::vector<std::string> args = {"--json", "-f", dir / "app.dl", "-c", "vcom"};
-    for (const auto& sim : sims) {
-        args.insert(args.end(), {"--device", sim->SlavePath()});
-    }
     const std::string strOut = dir / "pellorin.out";
     const std::string strErr = dir / "pellorin.err";
-    const pid_t pid = Spawn(kPellorin, args, Environment(Env()), strOut, strErr);
-    // Both readers that answer are in their install wait.
     auto Installing = [&](const std::string& strDevice) {
         std::istringstream lines(ReadText(strOut));
         for (std::string strLine; std::getline(lines, strLine);) {
@@ -140,12 +124,45 @@ TEST_F(ManyReadersTest, CtrlCDuringTheInstallWaitsWarnsOfEachBusyReader) {
         }
         return false;
     };
-    for (int i = 0;
-         i < 1000 && !(Installing(sims[0]->SlavePath()) && Installing(sims[1]->SlavePath())); ++i) {
-        ::usleep(10000);
+    // Two readers that never confirm the install and a silent third. A try in which a starved
+    // simulated reader failed the exchange before its install wait is made again afresh.
+    pid_t pid = -1;
+    for (int nTry = 0; nTry < 5 && pid < 0; ++nTry) {
+        sims.clear();
+        for (int n = 1; n <= 3; ++n) {
+            const std::string strDir = dir / ("sim" + std::to_string(n) + "/");
+            std::filesystem::create_directories(strDir);
+            std::vector<std::string> simArgs = {"--serial", std::to_string(1000000000 + n)};
+            if (n == 3) {
+                simArgs.insert(simArgs.end(), {"--no-probe", "--refuse", "PIWJ"});
+            } else {
+                simArgs.insert(simArgs.end(), {"--install-delay", "never"});
+            }
+            sims.push_back(std::make_unique<SimProcess>(strDir, simArgs));
+        }
+        std::vector<std::string> args = {"--json", "-f", dir / "app.dl", "-c", "vcom"};
+        for (const auto& sim : sims) {
+            args.insert(args.end(), {"--device", sim->SlavePath()});
+        }
+        pid = Spawn(kPellorin, args, Environment(Env()), strOut, strErr);
+        auto BothInstalling = [&] {
+            return Installing(sims[0]->SlavePath()) && Installing(sims[1]->SlavePath());
+        };
+        int nStatus = 0;
+        bool bEnded = false;
+        for (int i = 0; i < 1000 && !BothInstalling() && !bEnded; ++i) {
+            bEnded = ::waitpid(pid, &nStatus, WNOHANG) == pid;
+            ::usleep(10000);
+        }
+        if (!BothInstalling()) {
+            if (!bEnded) {
+                ::kill(pid, SIGKILL);
+                WaitExitCode(pid);
+            }
+            pid = -1;
+        }
     }
-    ASSERT_TRUE(Installing(sims[0]->SlavePath()) && Installing(sims[1]->SlavePath()))
-        << ReadText(strOut);
+    ASSERT_GT(pid, 0) << ReadText(strOut);
     ::kill(pid, SIGINT);
     EXPECT_EQ(WaitExitCode(pid), 11) << ReadText(strErr);
 

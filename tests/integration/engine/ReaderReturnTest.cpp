@@ -4,8 +4,8 @@
 // back but silent, and the wait for a reader before the first opening.
 #include <gtest/gtest.h>
 
-#include "core/engine/PlanReport.h"
-#include "core/engine/ReaderWaits.h"
+#include "core/engine/plan/PlanRun.h"
+#include "core/engine/presence/ReaderWaits.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -54,7 +54,7 @@ protected:
         times.bFastReconnect = bFast;
         times.nBootMs = nBootMs;
         PlanReport report;
-        job.PlanDownload(report, times, true);
+        PlanDownload(job, report, times, true);
         settings.m_link.Close(true);
         reader.ClearRecords();
         return report.total.nExpectedMs;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "core/engine/FileKinds.h"
+#include "core/engine/files/FileKinds.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;
