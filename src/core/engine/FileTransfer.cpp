@@ -93,7 +93,13 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
 
     std::uint8_t block[transfer::kBlockSize];
     long long nSent = 0;
-    for (;;) {
+    // The block under way names the place of a transport failure; none once the blocks end.
+    struct BlockPlace {
+        CReaderLink& link;
+        ~BlockPlace() { link.SetTransferBlock(0, 0); }
+    } const place{link};
+    const int nBlocks = static_cast<int>((nSize + transfer::kBlockSize - 1) / transfer::kBlockSize);
+    for (int nBlock = 1;; ++nBlock) {
         const long long nRead = file.Read(block, sizeof block);
         if (nRead < 0) {
             status.m_nCode = RS_FILE_READ_FAILED;
@@ -102,6 +108,7 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
         if (nRead == 0) {
             break;
         }
+        link.SetTransferBlock(nBlock, nBlocks);
         if (!link.SendCommand(status, nWriteTimeoutMs, '2', block, static_cast<int>(nRead))) {
             return false;
         }
@@ -113,10 +120,14 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
         if (link.m_nMode == CONNECT_SERIAL) {
             // The pause is the reader's quiet time after the block, so it starts once the
             // block has left the line.
-            link.DrainOutput();
+            if (!link.DrainOutput()) {
+                status.m_nCode = RS_NOT_CONNECTED;
+                return false;
+            }
             link.Clock().Sleep(transfer::kSerialBlockPauseMs);
         }
     }
+    link.SetTransferBlock(0, 0);
 
     bool bEnded = false;
     if (bEndWithName) {
