@@ -11,9 +11,10 @@
 
 namespace {
 
-// The device number of a character or block device; nothing for other files.
+// The device number of a character or block device; nothing for other files, and for a node
+// without one (0:0, as emulated device nodes have), which only its inode can tell apart.
 std::optional<dev_t> DeviceNumber(const struct stat& st) {
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && st.st_rdev != 0) {
         return st.st_rdev;
     }
     return std::nullopt;
@@ -48,15 +49,15 @@ bool SameDeviceNode(const std::string& strA, const std::string& strB) {
     }
     const std::optional<dev_t> deviceA = DeviceNumber(a);
     const std::optional<dev_t> deviceB = DeviceNumber(b);
-    if (deviceA || deviceB) {
-        return deviceA == deviceB && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+    if (deviceA && deviceB) {
+        return *deviceA == *deviceB && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
     }
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool IsOwnTerminal(const std::string& strName) {
     struct stat st {};
-    if (::stat(strName.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+    if (::stat(strName.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || !DeviceNumber(st)) {
         return false;
     }
     // /dev/tty is whatever terminal controls the process that opens it.
