@@ -11,10 +11,16 @@
 #include "cli/output/RunEvents.h"
 #include "core/app/LoaderSettings.h"
 #include "core/base/Clock.h"
+#include "core/base/ReaderStatus.h"
 #include "core/engine/job/DownloadView.h"
 
 // The start event of a run of these settings: version, mode, port, rate and file.
 StartEvent StartEventOf(const LoaderSettings& settings);
+// The done event of a job of these settings that ended with finalStatus and showed strResult:
+// the code and, for a failure, the status message, the detail line and the permission hint.
+// One reader or several, every run ends its reader's events with this.
+DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalStatus,
+                      const std::string& strResult);
 
 class CEventView final : public IDownloadView {
 public:
@@ -30,6 +36,8 @@ public:
     void EmitStart(StartEvent event);
     void EmitDone(DoneEvent event);
 
+    // Seconds since the view was made, as every event carries them.
+    double ElapsedS() const;
     // The phase of the step running now ("" before the first).
     const std::string& CurrentPhase() const { return m_strPhase; }
     // What the job showed last.

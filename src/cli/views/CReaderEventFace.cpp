@@ -2,9 +2,6 @@
 #include "cli/views/CReaderEventFace.h"
 
 #include "cli/process/Signals.h"
-#include "core/app/FailureDetail.h"
-#include "core/app/PermissionHint.h"
-#include "core/base/StatusCodes.h"
 
 CReaderEventFace::CReaderEventFace(const ReaderFaceShared& shared, const ReaderDevice& reader,
                                    LoaderSettings& settings)
@@ -43,15 +40,6 @@ void CReaderEventFace::OnJobStart() {
     m_events.EmitStart(StartEventOf(m_settings));
 }
 
-void CReaderEventFace::OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) {
-    DoneEvent done;
-    done.nCode = outcome.nCode;
-    done.bOk = outcome.nCode == RS_OK;
-    done.strResult = m_events.ResultText();
-    if (!done.bOk) {
-        done.strMessage = outcome.strMessage;
-        done.strDetail = FailureDetail(m_settings, finalStatus);
-        done.strHint = PermissionHint(m_settings.m_nConnectMode, m_settings.m_link.LastOpenErrno());
-    }
-    m_events.EmitDone(done);
+void CReaderEventFace::OnJobEnd(const ReaderOutcome&, const ReaderStatus& finalStatus) {
+    m_events.EmitDone(DoneEventOf(m_settings, finalStatus, m_events.ResultText()));
 }
