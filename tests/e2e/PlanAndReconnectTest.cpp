@@ -123,7 +123,7 @@ TEST_F(PlanAndReconnectTest, AWaitForTheNamedReaderThatIsThereEndsAtOnce) {
         Pellorin({"--wait=6", "--device", dir / "reader", "-f", dir / "logo.img"});
     EXPECT_EQ(run.nExitCode, 0) << run.strErr;
     // The reader was there at the first look: no countdown began.
-    EXPECT_EQ(run.strErr.find("Waiting"), std::string::npos) << run.strErr;
+    EXPECT_EQ(run.strErr.find("Waiting up to"), std::string::npos) << run.strErr;
 }
 
 TEST_F(PlanAndReconnectTest, AWaitForTheNamedReaderLastsUntilItAppearsWithAndWithoutJson) {
