@@ -112,6 +112,22 @@ TEST(WizardWalkTest, DownloadedNamesAreListedWithControlCharactersWrittenOut) {
               "a\\nThe file was successfully downloaded.\\r.img");
 }
 
+// A reader's reply text in the failure message is shown with its controls written out.
+TEST(WizardWalkTest, AReadersReplyTextInTheFailureMessageIsWrittenOut) {
+    CWizardHarness h;
+    h.WalkToFileSelect();
+    h.reader.Configure([](SimReaderConfig& c) {
+        c.m_answers['1'] = SimAnswer::Reply('x', enginetest::kHostileReplyText);
+    });
+    h.TypePath(h.MakeFile("logo.img"));
+    ASSERT_TRUE(h.Next());
+    ASSERT_TRUE(h.WaitForDownload());
+    EXPECT_EQ(h.messages.Texts(),
+              QStringList({QString::fromStdString(
+                  "The following response type was unexpectedly received from the reader: x " +
+                  enginetest::kHostileReplyShown)}));
+}
+
 TEST(WizardWalkTest, VirtualComFromConnectionModeToFinishedDownload) {
     CWizardHarness h;
     h.adapter.UnplugFromBus();

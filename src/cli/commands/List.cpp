@@ -9,6 +9,7 @@
 #include "cli/options/LinuxOptions.h"
 #include "cli/options/TerminalUsage.h"
 #include "cli/output/RunEvents.h"
+#include "core/base/ShownText.h"
 #include "core/base/StatusCodes.h"
 #include "core/engine/job/CDownloadJob.h"
 #include "core/transport/hidapi/HidapiBackend.h"
@@ -81,7 +82,7 @@ std::string FormatListLine(const ReaderListEntry& entry, bool bIdentify) {
     const ReaderDevice& device = entry.device;
     std::string strLine = std::string(ModeName(device.nMode)) + "  " + device.strNode + "  " +
                           (device.strPortPath.empty() ? "-" : device.strPortPath) + "  " +
-                          (device.strSerial.empty() ? "-" : device.strSerial);
+                          (device.strSerial.empty() ? "-" : EscapeReaderText(device.strSerial));
     if (!bIdentify) {
         return strLine;
     }

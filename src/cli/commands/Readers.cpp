@@ -46,6 +46,7 @@ int RunReaders(const TerminalCommand& command) {
     CHidapiBackend hidBackend;
     const CQSettingsStore store;
     int nMode = CONNECT_NONE;
+    std::string strFilePath;
     {
         LoaderSettings settings(hidBackend);
         LoadSettings(settings, store);
@@ -53,6 +54,7 @@ int RunReaders(const TerminalCommand& command) {
             return ReportBadOptions("--device and --all go with a download: -f FILE -c MODE");
         }
         nMode = settings.m_nConnectMode;
+        strFilePath = settings.m_strFilePath;
     }
     const UsbIds usbIds = ReadUsbIds(store);
     CUdevDirectory directory;
@@ -64,13 +66,23 @@ int RunReaders(const TerminalCommand& command) {
     request.bAll = options.bAll;
     std::vector<ReaderDevice> readers;
     std::string strError;
-    // A reader named for a run that waits for it may not be attached yet.
+    // A reader named for a run that waits for it may not be attached yet; a signal cancels
+    // that wait as it does the one before the first opening.
     const int nWaitSeconds = options.identityText ? 0 : options.nWaitSeconds.value_or(0);
+    if (nWaitSeconds > 0) {
+        InstallRunSignals(!options.bJson && ::isatty(STDOUT_FILENO) == 1);
+    }
     const bool bChosen =
         WaitWithCountdown(stderr, ::isatty(STDERR_FILENO) == 1, [&](const auto& fnCountdown) {
             return ChooseReadersWithin(directory, request, SteadyClock::Instance(), nWaitSeconds,
                                        fnCountdown, readers, strError);
         });
+    if (!bChosen && CancelSignal() != 0) {
+        ReaderStatus cancelled;
+        cancelled.m_nCode = RS_CANCELLED;
+        std::fprintf(stderr, "%s\n", FormatFinalMessage(cancelled).c_str());
+        return RS_CANCELLED;
+    }
     if (!bChosen) {
         std::fprintf(stderr, "pellorin: %s\n", strError.c_str());
         return OpenFailureCode(nMode);
@@ -88,6 +100,10 @@ int RunReaders(const TerminalCommand& command) {
                             options.bPlan ? PlanOneReader : DownloadOneReader);
     }
 
+    const std::string strLogConflict = LogFileConflict(options.strLogFile, strFilePath);
+    if (!strLogConflict.empty()) {
+        return ReportBadOptions(strLogConflict);
+    }
     CRecordPreparer prepare(argc, argv, store);
     COutputStream out(stdout);
     COutputStream err(stderr);
@@ -95,7 +111,7 @@ int RunReaders(const TerminalCommand& command) {
     if (!log.Open(options, err)) {
         return kCannotCreateExitCode;
     }
-    InstallRunSignals();
+    InstallRunSignals(!options.bJson && ::isatty(STDOUT_FILENO) == 1);
     std::atomic<bool> bCancel{false};
     std::mutex jsonMutex;
     ReaderFaceShared shared;
@@ -105,6 +121,7 @@ int RunReaders(const TerminalCommand& command) {
     shared.pJsonMutex = &jsonMutex;
     shared.pCancel = &bCancel;
     shared.pLog = log.Sink();
+    shared.pRunLog = &log;
 
     ReaderJobsSetup setup;
     setup.readers = readers;
@@ -125,6 +142,13 @@ int RunReaders(const TerminalCommand& command) {
     const std::int64_t nStartMs = SteadyClock::Instance().NowMs();
     const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);
     board.PrintSummary(outcomes);
+    // The readers that a cancel left working on their own, as a single run warns of its one.
+    for (const ReaderOutcome& outcome : outcomes) {
+        if (!outcome.strHint.empty()) {
+            err.Write(ReaderLabel(outcome.device) + ": " + outcome.strHint + "\n");
+        }
+    }
+    log.ReportFileWriteError(err);
     if (options.bJson) {
         CJsonEventSink json(out);
         for (const ReaderOutcome& outcome : outcomes) {

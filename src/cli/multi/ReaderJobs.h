@@ -31,7 +31,8 @@ public:
     virtual ~IReaderJobFace() = default;
     virtual IDownloadView& View() = 0;
     virtual void OnJobStart() = 0;
-    virtual void OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) = 0;
+    // May add what the face knows to the outcome (its hint).
+    virtual void OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) = 0;
 };
 
 struct ReaderJobsSetup {
@@ -60,6 +61,9 @@ struct ReaderOutcome {
     std::int64_t nReaderId = 0;
     int nCode = 0;
     std::string strMessage;
+    // What to do about the outcome beyond its message (after a cancel in an install wait: the
+    // reader may still be busy); empty when there is nothing.
+    std::string strHint;
 };
 
 // Runs every job to its end and returns the outcomes in list order.

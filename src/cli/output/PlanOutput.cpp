@@ -8,6 +8,7 @@
 #include "cli/output/JsonText.h"
 #include "cli/output/RunEvents.h"
 #include "core/base/Messages.h"
+#include "core/base/ShownText.h"
 
 using nlohmann::json;
 
@@ -120,7 +121,7 @@ std::string PlanText(const PlanReport& report, const PlanShown& shown) {
                         report.bOrderFile ? "in the order of order.txt" : "in name order");
     }
     if (!report.strRadioChip.empty()) {
-        strText += Line("Radio chip: %s\n", report.strRadioChip);
+        strText += Line("Radio chip: %s\n", EscapeReaderText(report.strRadioChip));
     }
     if (report.nConnectMs > 0) {
         strText += Line("    %-35s %12s\n", "connect", Seconds(report.nConnectMs));
@@ -159,7 +160,7 @@ std::string PlanJson(const PlanReport& report, const PlanShown& shown) {
     object["package"] = report.bPackage;
     object["model_folder"] = NullIfEmpty(report.strModelFolder);
     object["order_file"] = report.bOrderFile;
-    object["radio_chip"] = NullIfEmpty(report.strRadioChip);
+    object["radio_chip"] = NullIfEmpty(EscapeReaderText(report.strRadioChip));
     object["connect_ms"] = report.nConnectMs;
     json files = json::array();
     for (const PlannedFile& file : report.files) {

@@ -65,7 +65,7 @@ const char* FileKindName(const std::string& strName) {
     if (ext == ".kb") {
         return "keyboard";
     }
-    if (ext == ".zip") {
+    if (IsZipPackagePath(strName)) {
         return "package";
     }
     return "file";

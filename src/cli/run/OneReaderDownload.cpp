@@ -16,30 +16,7 @@
 #include "cli/views/CEventView.h"
 #include "cli/views/FrontTexts.h"
 #include "cli/views/TerminalView.h"
-#include "core/engine/files/PackageFolder.h"
 #include "core/engine/job/CDownloadJob.h"
-
-namespace {
-
-// The phases in which the reader is working on its own and may not answer for a while.
-bool ReaderMayBeBusy(const std::string& strPhase) {
-    return strPhase == "installing" || strPhase == "rebooting" || strPhase == "reformatting" ||
-           strPhase == "reconnecting";
-}
-
-// A cancelled run leaves no expanded package behind.
-void RemovePackageFolder() {
-    const std::string strTemp = DefaultTempFolder();
-    if (strTemp.empty()) {
-        return;
-    }
-    const std::string strPackage = WithSlash(strTemp) + "plr/";
-    DeleteFolderFiles(strPackage + "vt2/");
-    DeleteFolderFiles(strPackage + "vt3/");
-    DeleteFolderFiles(strPackage);
-}
-
-}  // namespace
 
 int DownloadOneReader(OneReaderRun& run) {
     const LinuxOptions& options = run.command.options;
@@ -70,7 +47,6 @@ int DownloadOneReader(OneReaderRun& run) {
     }
     events.EmitStart(StartEventOf(settings));
 
-    InstallRunSignals();
     CUsbRemovalWatch watch(run.hidBackend, settings.m_link, run.usbIds.nVendorId,
                            run.usbIds.nProductId);
     CDownloadJob job(settings, events, DefaultTempFolder());
@@ -89,16 +65,16 @@ int DownloadOneReader(OneReaderRun& run) {
         }
     });
     run.waits->Attach(job);
+    if (CancelSignal() != 0) {
+        // The signal came before the download began: the job opens nothing.
+        bCancelNoticed = true;
+        job.Cancel();
+    }
     job.OnStartDownload();
 
-    DoneEvent done = DoneEventOf(settings, job.FinalStatus(), events.ResultText());
-    if (bCancelNoticed) {
-        RemovePackageFolder();
-        if (ReaderMayBeBusy(strPhaseAtCancel)) {
-            done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
-        }
-    }
-    events.EmitDone(done);
+    const std::string strBusyHint = bCancelNoticed ? BusyReaderHint(strPhaseAtCancel) : "";
+    events.EmitDone(DoneEventOf(settings, job.FinalStatus(), events.ResultText(), strBusyHint,
+                                run.log.FileWriteError()));
     if (options.bJson && run.pReader != nullptr) {
         ReaderOutcome outcome;
         outcome.device = run.pReader->device;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/run/RunWaits.h"
 
+#include "cli/process/Signals.h"
 #include "core/engine/presence/ReaderWaits.h"
 
 bool WaitWithCountdown(std::FILE* pErr, bool bTerminal, const CountdownWait& fnWait) {
@@ -14,7 +15,9 @@ bool WaitWithCountdown(std::FILE* pErr, bool bTerminal, const CountdownWait& fnW
         bShown = true;
         std::fflush(pErr);
     });
-    if (bShown && bTerminal) {
+    if (bShown && bTerminal && CancelSignal() != 0) {
+        std::fputs("\n", pErr);
+    } else if (bShown && bTerminal) {
         std::fprintf(pErr, "\r%s\n",
                      bThere ? "The reader is there.         " : "No reader came.               ");
     }
@@ -32,9 +35,12 @@ bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest&
         directory.Describe(request.nMode, request.named.front()).has_value()) {
         return false;
     }
-    return WaitForReader(
-        clock, nSeconds, [&] { return ChooseReaders(directory, request, chosen, strError); },
+    // A cancel ends the wait; the choice then stays refused.
+    WaitForReader(
+        clock, nSeconds,
+        [&] { return CancelSignal() != 0 || ChooseReaders(directory, request, chosen, strError); },
         fnCountdown);
+    return !chosen.empty();
 }
 
 CReaderWaits::CReaderWaits(LoaderSettings& settings, const LinuxOptions& options)
@@ -44,9 +50,11 @@ void CReaderWaits::WaitBeforeOpening(std::FILE* pErr, bool bTerminal) {
     if (!m_options.nWaitSeconds || m_options.identityText) {
         return;
     }
-    const auto fnPresent = ReaderPresenceCheck(
+    const auto fnReaderPresent = ReaderPresenceCheck(
         m_settings.m_link, m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
         BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex));
+    // A cancel ends the wait like a reader that came; the run then opens nothing.
+    const auto fnPresent = [&fnReaderPresent] { return CancelSignal() != 0 || fnReaderPresent(); };
     WaitWithCountdown(pErr, bTerminal, [&](const std::function<void(int)>& fnCountdown) {
         return WaitForReader(m_settings.m_link.Clock(), *m_options.nWaitSeconds, fnPresent,
                              fnCountdown);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/multi/ReaderJobs.h"
+#include "cli/views/FrontTexts.h"
 #include "core/app/FailureDetail.h"
 #include "core/app/PermissionHint.h"
 #include "core/app/Title.h"
@@ -25,8 +26,15 @@ StartEvent StartEventOf(const LoaderSettings& settings) {
     return start;
 }
 
+std::string BusyReaderHint(const std::string& strPhase) {
+    const bool bBusy = strPhase == "installing" || strPhase == "rebooting" ||
+                       strPhase == "reformatting" || strPhase == "reconnecting";
+    return bBusy ? std::string(FrontText(FrontTextId::ReaderMayBeBusy)) : std::string();
+}
+
 DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalStatus,
-                      const std::string& strResult) {
+                      const std::string& strResult, const std::string& strBusyHint,
+                      const std::string& strLogError) {
     DoneEvent done;
     done.nCode = settings.m_nExitCode;
     done.bOk = settings.m_nExitCode == RS_OK;
@@ -36,6 +44,10 @@ DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalS
         done.strDetail = FailureDetail(settings, finalStatus);
         done.strHint = PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
     }
+    if (!strBusyHint.empty()) {
+        done.strHint = strBusyHint;
+    }
+    done.strLogError = strLogError;
     return done;
 }
 

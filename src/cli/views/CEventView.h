@@ -16,11 +16,18 @@
 
 // The start event of a run of these settings: version, mode, port, rate and file.
 StartEvent StartEventOf(const LoaderSettings& settings);
+
+// The warning for a run cancelled in this phase (CurrentPhase) while the reader works on its
+// own (installing, rebooting, reformatting, reconnecting): it may not answer for a while and
+// must stay connected. Empty in the other phases.
+std::string BusyReaderHint(const std::string& strPhase);
 // The done event of a job of these settings that ended with finalStatus and showed strResult:
-// the code and, for a failure, the status message, the detail line and the permission hint.
-// One reader or several, every run ends its reader's events with this.
+// the code and, for a failure, the status message, the detail line and the permission hint; a
+// busy reader's hint (BusyReaderHint) in place of that, and the log file's write error, where
+// there is one. One reader or several, every run ends its reader's events with this.
 DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalStatus,
-                      const std::string& strResult);
+                      const std::string& strResult, const std::string& strBusyHint,
+                      const std::string& strLogError);
 
 class CEventView final : public IDownloadView {
 public:

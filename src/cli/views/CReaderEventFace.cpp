@@ -25,8 +25,16 @@ CReaderEventFace::CReaderEventFace(const ReaderFaceShared& shared, const ReaderD
     }
     m_events.SetPumpHook([this] {
         m_watch.Check();
-        if (m_shared.pCancel != nullptr && CancelSignal() != 0) {
+        if (m_shared.pCancel == nullptr) {
+            return;
+        }
+        if (CancelSignal() != 0) {
             m_shared.pCancel->store(true);
+        }
+        // The job stops at this pump; what it was doing tells whether the reader is busy.
+        if (m_shared.pCancel->load() && !m_bCancelNoticed) {
+            m_bCancelNoticed = true;
+            m_strPhaseAtCancel = m_events.CurrentPhase();
         }
     });
 }
@@ -40,6 +48,12 @@ void CReaderEventFace::OnJobStart() {
     m_events.EmitStart(StartEventOf(m_settings));
 }
 
-void CReaderEventFace::OnJobEnd(const ReaderOutcome&, const ReaderStatus& finalStatus) {
-    m_events.EmitDone(DoneEventOf(m_settings, finalStatus, m_events.ResultText()));
+void CReaderEventFace::OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) {
+    const std::string strBusyHint = m_bCancelNoticed ? BusyReaderHint(m_strPhaseAtCancel) : "";
+    if (!strBusyHint.empty()) {
+        outcome.strHint = strBusyHint;
+    }
+    m_events.EmitDone(
+        DoneEventOf(m_settings, finalStatus, m_events.ResultText(), strBusyHint,
+                    m_shared.pRunLog != nullptr ? m_shared.pRunLog->FileWriteError() : ""));
 }

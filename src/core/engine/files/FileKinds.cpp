@@ -2,12 +2,13 @@
 #include "core/engine/files/FileKinds.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
+// ASCII only, whatever the process's locale says about other bytes.
 int FoldCase(char c) {
-    return std::tolower(static_cast<unsigned char>(c));
+    const int n = static_cast<unsigned char>(c);
+    return n >= 'a' && n <= 'z' ? n - ('a' - 'A') : n;
 }
 
 }  // namespace
@@ -49,4 +50,11 @@ bool LessNoCase(std::string_view strA, std::string_view strB) {
 bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix) {
     return strName.size() >= strSuffix.size() &&
            StartsWithNoCase(strName.substr(strName.size() - strSuffix.size()), strSuffix);
+}
+
+bool IsZipPackagePath(std::string_view strPath) {
+    const auto nSlash = strPath.rfind('/');
+    const std::string_view strName =
+        nSlash == std::string_view::npos ? strPath : strPath.substr(nSlash + 1);
+    return EndsWithNoCase(strName, ".zip");
 }

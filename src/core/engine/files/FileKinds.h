@@ -16,9 +16,14 @@ bool StartsWithNoCase(std::string_view strName, std::string_view strPrefix);
 // file names ignore case).
 bool EqualsNoCase(std::string_view strA, std::string_view strB);
 
-// Whether strA sorts before strB with ASCII case folded; names equal that way sort by their
-// bytes, so the order is total.
+// Whether strA sorts before strB with ASCII letters folded to upper case (so "_c" sorts after
+// "B", as the platform lists folders); names equal that way sort by their bytes, so the order is
+// total.
 bool LessNoCase(std::string_view strA, std::string_view strB);
 
 // Whether strName ends with strSuffix, ignoring ASCII case.
 bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix);
+
+// Whether the path names a zip package: the file's own name (after the last '/') ends in
+// ".zip", letter case aside. A folder named "….zip" on the way to a file does not count.
+bool IsZipPackagePath(std::string_view strPath);

@@ -141,27 +141,21 @@ bool PrepareTempFolder(const std::string& strFolder) {
            st.st_uid == ::geteuid();
 }
 
-void DeleteFolderFiles(const std::string& strFolder) {
-    {
-        UniqueFd dir(OpenFolderNoFollow(strFolder));
-        if (!dir) {
-            return;
-        }
-        for (const std::string& strName : RegularFilesIn(dir.Get())) {
-            ::unlinkat(dir.Get(), strName.c_str(), 0);
-        }
-    }
-    ::rmdir(WithoutSlash(strFolder).c_str());
-}
-
 void CopyFolderFiles(const std::string& strDestination, const std::string& strSource) {
     UniqueFd src(OpenFolderNoFollow(strSource));
     UniqueFd dst(OpenFolderNoFollow(strDestination));
     if (!src || !dst) {
         return;
     }
+    std::vector<std::string> existing = RegularFilesIn(dst.Get());
     for (const std::string& strName : RegularFilesIn(src.Get())) {
+        for (const std::string& strOld : existing) {
+            if (strOld != strName && EqualsNoCase(strOld, strName)) {
+                ::unlinkat(dst.Get(), strOld.c_str(), 0);
+            }
+        }
         CopyFileAt(src.Get(), dst.Get(), strName);
+        existing.push_back(strName);
     }
 }
 
@@ -181,12 +175,16 @@ std::vector<std::string> ListSubfoldersNamed(const std::string& strFolder,
 }
 
 std::string FindFileNamed(const std::string& strFolder, std::string_view strName) {
+    std::string strFound;
     for (std::string& strEntry : ListFolderFiles(strFolder)) {
-        if (EqualsNoCase(strEntry, strName)) {
+        if (strEntry == strName) {
             return std::move(strEntry);
         }
+        if (strFound.empty() && EqualsNoCase(strEntry, strName)) {
+            strFound = std::move(strEntry);
+        }
     }
-    return {};
+    return strFound;
 }
 
 bool SplitPackagePath(const std::string& strPath, std::vector<std::string>& parts) {

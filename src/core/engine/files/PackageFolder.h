@@ -26,11 +26,8 @@ bool FitsPathLimit(const std::string& strPath);
 // is a real folder owned by this user, not a symbolic link.
 bool PrepareTempFolder(const std::string& strFolder);
 
-// Deletes the folder's files, then the folder itself; silently keeps a folder that still holds
-// a subfolder.
-void DeleteFolderFiles(const std::string& strFolder);
-
-// Copies the source folder's files into the destination, overwriting files of the same name.
+// Copies the source folder's files into the destination. Each replaces the destination's files
+// of the same name, letter case aside, as on the systems whose file names ignore case.
 void CopyFolderFiles(const std::string& strDestination, const std::string& strSource);
 
 // The names of the folder's regular files, sorted by name with ASCII case folded, as a file
@@ -42,8 +39,8 @@ std::vector<std::string> ListFolderFiles(const std::string& strFolder);
 std::vector<std::string> ListSubfoldersNamed(const std::string& strFolder,
                                              std::string_view strName);
 
-// The first regular file of the folder whose name equals strName ignoring ASCII case; empty
-// when there is none.
+// The regular file of the folder whose name equals strName ignoring ASCII case: strName itself
+// when it is there, else the first in ListFolderFiles order; empty when there is none.
 std::string FindFileNamed(const std::string& strFolder, std::string_view strName);
 
 // A path inside a package, as written in an archive or an order file: relative, without ".."

@@ -30,22 +30,30 @@ int OpenSubfolder(int dirFd, const std::string& strName) {
     return ::openat(dirFd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Removes everything inside the open folder; links are removed, never followed.
+void RemoveContents(int dirFd);
+
+// Removes one entry of the open folder, a subfolder with everything in it; a link is removed,
+// never followed.
+void RemoveEntryAt(int dirFd, const std::string& strName) {
+    struct stat st {};
+    if (::fstatat(dirFd, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        UniqueFd sub(OpenSubfolder(dirFd, strName));
+        if (sub) {
+            RemoveContents(sub.Get());
+        }
+        ::unlinkat(dirFd, strName.c_str(), AT_REMOVEDIR);
+    } else {
+        ::unlinkat(dirFd, strName.c_str(), 0);
+    }
+}
+
+// Removes everything inside the open folder.
 void RemoveContents(int dirFd) {
     for (const std::string& strName : NamesInFolder(dirFd)) {
-        struct stat st {};
-        if (::fstatat(dirFd, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            UniqueFd sub(OpenSubfolder(dirFd, strName));
-            if (sub) {
-                RemoveContents(sub.Get());
-            }
-            ::unlinkat(dirFd, strName.c_str(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(dirFd, strName.c_str(), 0);
-        }
+        RemoveEntryAt(dirFd, strName);
     }
 }
 
@@ -158,6 +166,12 @@ void CRunFolder::Remove() {
     m_parent.Reset();
     m_strName.clear();
     m_strPath.clear();
+}
+
+void CRunFolder::RemoveEntry(const std::string& strName) {
+    if (m_lock) {
+        RemoveEntryAt(m_lock.Get(), strName);
+    }
 }
 
 int RemoveAbandonedRunFolders(const std::string& strParent) {

@@ -31,6 +31,9 @@ public:
 
     // Removes the folder and everything in it, and releases it. Does nothing when none is held.
     void Remove();
+    // Removes the held folder's entry strName (a plain name), a subfolder with everything in it;
+    // links are removed, never followed. Whether it is gone shows when the name is used again.
+    void RemoveEntry(const std::string& strName);
 
 private:
     UniqueFd m_parent;  // the parent folder, so that removal needs no path lookup

@@ -12,6 +12,7 @@
 
 #include "core/base/UniqueFd.h"
 #include "core/engine/files/PackageFolder.h"
+#include "core/engine/files/RegularFile.h"
 
 namespace {
 
@@ -118,8 +119,9 @@ bool ExtractMember(zip_t* pArchive, zip_uint64_t nIndex, int rootFd, const std::
 
 bool ExtractZipPackage(const std::string& strArchive, const std::string& strFolder,
                        const ZipLimits& limits) {
-    // Opened here so the descriptor does not leak into child processes; libzip takes it over.
-    const int nArchiveFd = ::open(strArchive.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Opened here so the descriptor does not leak into child processes and a pipe or device
+    // never blocks the open; libzip takes it over.
+    const int nArchiveFd = OpenRegularFile(strArchive);
     if (nArchiveFd < 0) {
         return false;
     }

@@ -7,6 +7,7 @@
 #include "core/base/Catalogue.h"
 #include "core/base/Messages.h"
 #include "core/base/ShownText.h"
+#include "core/engine/files/FileKinds.h"
 #include "core/engine/files/PackageFolder.h"
 #include "core/engine/times/TransferTimes.h"
 
@@ -25,6 +26,7 @@ enum TextId : int {
     kTextFileDone = 56,
     kTextFileFailed = 57,
     kTextEllipsis = 61,
+    kTextBadZipSubfolder = 73,
 };
 
 // The first nCount characters of a UTF-8 text (a character is never cut in half).
@@ -40,10 +42,6 @@ std::string FirstCharacters(const std::string& strText, std::size_t nCount) {
     return strText.substr(0, nBytes);
 }
 
-bool IsZipPath(const std::string& strPath) {
-    return strPath.find(".zip") != std::string::npos;
-}
-
 }  // namespace
 
 CDownloadJob::CDownloadJob(LoaderSettings& settings, IDownloadView& view, std::string strTempFolder)
@@ -55,7 +53,11 @@ void CDownloadJob::OnStartDownload() {
     CReaderLink& link = m_settings.m_link;
     m_view.BeginRun();
 
-    if (m_settings.m_bCommandLine) {
+    if (m_settings.m_bCommandLine && m_bCancel) {
+        // Cancelled before it began (while the run waited for the reader): nothing is opened.
+        status.m_nCode = RS_CANCELLED;
+        bOk = false;
+    } else if (m_settings.m_bCommandLine) {
         bOk = link.Open(status, m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
                         BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex), false) &&
               link.QueryReaderInfo(status, transfer::kWriteTimeoutMs, transfer::kShortReplyWaitMs,
@@ -68,7 +70,7 @@ void CDownloadJob::OnStartDownload() {
     }
 
     m_nStepsDone = 0;
-    const bool bZip = IsZipPath(m_settings.m_strFilePath);
+    const bool bZip = IsZipPackagePath(m_settings.m_strFilePath);
     if (bOk) {
         if (bZip) {
             bOk = DownloadZipPackage(status);
@@ -152,6 +154,14 @@ bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase) {
 }
 
 std::string FormatFinalMessage(const ReaderStatus& status) {
+    if (status.m_nCode == RS_BAD_ZIP_SUBFOLDER) {
+        // The user is asked to remove the folder by hand, so the message always names it: room
+        // for the whole text and the whole response text.
+        std::string strMessage(
+            CatalogText(kTextBadZipSubfolder).size() + sizeof status.m_szText + 1, '\0');
+        FormatEngineMessage(status, strMessage.data(), strMessage.size());
+        return strMessage.c_str();
+    }
     char szMessage[kMessageSize] = {};
     if (status.m_nCode >= RS_UNZIP_FAILED) {
         FormatEngineMessage(status, szMessage, sizeof szMessage);

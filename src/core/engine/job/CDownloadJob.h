@@ -91,7 +91,8 @@ private:
 bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase);
 
 // The message of a failed run's status: the engine's messages for codes from 100, the reader's
-// below. Composed in 200 characters like every message.
+// below. Composed in 200 characters like every message, but for the message of a package folder
+// that could not be made, which always names the folder.
 std::string FormatFinalMessage(const ReaderStatus& status);
 
 // The private per-user temporary folder: $XDG_CACHE_HOME/pellorin/ (default ~/.cache/pellorin/);

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr char kRunFoldersName[] = "plr/";
-constexpr char kPackageFolderName[] = "package/";
+constexpr char kPackageFolderName[] = "package";
 // Folder and file names of a package match without regard to ASCII case.
 constexpr char kFirstFamilyFolder[] = "vt2";
 constexpr char kSecondFamilyFolder[] = "vt3";
@@ -32,7 +32,7 @@ void SetText(ReaderStatus& status, const std::string& strText) {
 }  // namespace
 
 std::string CDownloadJob::PackageFolder() const {
-    return m_runFolder.IsHeld() ? m_runFolder.Path() + kPackageFolderName : std::string();
+    return m_runFolder.IsHeld() ? m_runFolder.Path() + kPackageFolderName + "/" : std::string();
 }
 
 bool CDownloadJob::ExpandZipPackage(ReaderStatus& status) {
@@ -53,12 +53,9 @@ bool CDownloadJob::ExpandZipPackage(ReaderStatus& status) {
         status.m_nCode = RS_TEMP_DIR_UNAVAILABLE;
         return false;
     }
-    for (const char* pszModel : {kFirstFamilyFolder, kSecondFamilyFolder}) {
-        for (const std::string& strName : ListSubfoldersNamed(strPackage, pszModel)) {
-            DeleteFolderFiles(strPackage + strName + "/");
-        }
-    }
-    DeleteFolderFiles(strPackage);
+    // The folder is the job's own: what the last package left goes, subfolders and all, so only
+    // a folder that cannot be removed stands in the way.
+    m_runFolder.RemoveEntry(kPackageFolderName);
     if (::mkdir(strPackage.c_str(), 0700) != 0) {
         status.m_nCode = RS_BAD_ZIP_SUBFOLDER;
         SetText(status, strPackage);

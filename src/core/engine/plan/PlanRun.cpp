@@ -67,7 +67,7 @@ public:
             return;
         }
         m_report.identity = m_settings.m_readerInfo;
-        if (m_settings.m_strFilePath.find(".zip") != std::string::npos) {
+        if (IsZipPackagePath(m_settings.m_strFilePath)) {
             PlanPackage(status);
         } else {
             PlanSingleFile();

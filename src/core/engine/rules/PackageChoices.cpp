@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/rules/PackageChoices.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "core/base/ShownText.h"
@@ -34,13 +36,38 @@ std::vector<std::string> ReadOrderLines(std::FILE* pFile) {
     return lines;
 }
 
-// The path of an order-file line inside the folder, with '\' read as '/'.
+// The entry of strFolder that one part of an order-file line names: the part as written when
+// there is such an entry, else a subfolder (bLast: a file) whose name equals it ignoring ASCII
+// case, else the part as written.
+std::string MatchPart(const std::string& strFolder, const std::string& strPart, bool bLast) {
+    struct stat st {};
+    if (strPart.empty() || strPart == "." || ::lstat((strFolder + strPart).c_str(), &st) == 0) {
+        return strPart;
+    }
+    if (bLast) {
+        std::string strFile = FindFileNamed(strFolder, strPart);
+        return strFile.empty() ? strPart : strFile;
+    }
+    std::vector<std::string> folders = ListSubfoldersNamed(strFolder, strPart);
+    return folders.empty() ? strPart : folders.front();
+}
+
+// The path of an order-file line that stays inside the folder, with '\' read as '/' and each
+// part matched without regard to ASCII case, as on the systems that packages are made on.
 std::string OrderLinePath(const std::string& strFolder, const std::string& strLine) {
-    std::string strPath = strFolder + strLine;
-    for (std::size_t i = strFolder.size(); i < strPath.size(); ++i) {
-        if (strPath[i] == '\\') {
-            strPath[i] = '/';
+    std::string strPath = strFolder;
+    std::string strPart;
+    for (std::size_t i = 0; i <= strLine.size(); ++i) {
+        const bool bLast = i == strLine.size();
+        if (!bLast && strLine[i] != '/' && strLine[i] != '\\') {
+            strPart.push_back(strLine[i]);
+            continue;
         }
+        strPath += MatchPart(strPath, strPart, bLast);
+        if (!bLast) {
+            strPath.push_back('/');
+        }
+        strPart.clear();
     }
     return strPath;
 }
@@ -65,8 +92,9 @@ bool ReadOrderFile(ReaderStatus& status, const std::string& strFolder,
     // Every line must name a place inside the package folder before anything is sent.
     std::vector<std::string> parts;
     for (const std::string& strLine : lines) {
-        const std::string strPath = OrderLinePath(strFolder, strLine);
-        if (!SplitPackagePath(strLine, parts) || !FitsPathLimit(strPath)) {
+        const bool bInside = SplitPackagePath(strLine, parts);
+        const std::string strPath = bInside ? OrderLinePath(strFolder, strLine) : std::string();
+        if (!bInside || !FitsPathLimit(strPath)) {
             status.m_nCode = RS_FILE_OPEN_FAILED;
             // Shown in messages: control characters written out.
             std::snprintf(status.m_szText, sizeof status.m_szText, "%s",

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The package folder: private creation, deleting and copying without following links, paths
+// The package folder: private creation, listing and copying without following links, paths
 // inside a package, and extraction bounds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,30 +61,37 @@ TEST(TempFolder, CreatedPrivateAndRefusedWhenALink) {
     EXPECT_FALSE(PrepareTempFolder("/" + std::string(5000, 'x') + "/"));
 }
 
-TEST(FolderFiles, DeleteKeepsSubfoldersAndNeverFollowsLinks) {
+TEST(FolderFiles, CopyReplacesNamesOfAnyCaseAndNeverWritesThroughLinks) {
     TempFolder dir;
     WriteFile(dir / "outside/keep.txt", "keep");
-    WriteFile(dir / "plr/a.img", "a");
-    WriteFile(dir / "plr/sub/b.img", "b");
-    fs::create_symlink(dir / "outside/keep.txt", dir / "plr/link");
-    fs::create_directory_symlink(dir / "outside", dir / "plr2");
-
-    DeleteFolderFiles(dir / "plr2/");  // a link to a folder: nothing behind it is touched
-    EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
-
-    DeleteFolderFiles(dir / "plr/");
-    EXPECT_FALSE(fs::exists(dir / "plr/a.img"));
-    EXPECT_TRUE(fs::exists(dir / "plr/sub/b.img"));  // the folder stays with its subfolder
-    EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
-
     WriteFile(dir / "src/x.img", "new");
     WriteFile(dir / "dst/x.img", "old");
+    WriteFile(dir / "src/app.img", "model");
+    WriteFile(dir / "dst/App.img", "top");
+    WriteFile(dir / "dst/APP.IMG", "top");
+    WriteFile(dir / "dst/other.img", "stays");
     fs::create_symlink(dir / "outside/keep.txt", dir / "dst/y.img");
     WriteFile(dir / "src/y.img", "would write through the link");
     CopyFolderFiles(dir / "dst/", dir / "src/");
     EXPECT_EQ(ReadAll(dir / "dst/x.img"), Bytes("new"));
+    EXPECT_EQ(ReadAll(dir / "dst/app.img"), Bytes("model"));
+    EXPECT_EQ(ListFolderFiles(dir / "dst/"),
+              (std::vector<std::string>{"app.img", "other.img", "x.img"}));
     EXPECT_EQ(ReadAll(dir / "outside/keep.txt"), Bytes("keep"));
-    EXPECT_EQ(ListFolderFiles(dir / "src/"), (std::vector<std::string>{"x.img", "y.img"}));
+}
+
+TEST(FolderFiles, ListedWithLettersFoldedToUpperCaseAndFoundExactFirst) {
+    TempFolder dir;
+    for (const char* pszName : {"b.img", "_c.img", "B.img", "a.img", "A.img", "Order.txt"}) {
+        WriteFile(dir / pszName, "x");
+    }
+    fs::create_directory(dir / "folder.img");
+    EXPECT_EQ(
+        ListFolderFiles(dir.Path()),
+        (std::vector<std::string>{"A.img", "a.img", "B.img", "b.img", "Order.txt", "_c.img"}));
+    EXPECT_EQ(FindFileNamed(dir.Path(), "a.img"), "a.img");
+    EXPECT_EQ(FindFileNamed(dir.Path(), "ORDER.TXT"), "Order.txt");
+    EXPECT_EQ(FindFileNamed(dir.Path(), "FOLDER.IMG"), "");
 }
 
 TEST(ZipExtract, RecreatesFoldersSplitsBackslashesAndOverwrites) {

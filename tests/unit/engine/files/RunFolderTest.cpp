@@ -93,6 +93,29 @@ TEST(RunFolder, PrivateAndRemovedWithAllItHoldsButNothingBehindLinks) {
     EXPECT_EQ(ReadAll(dir / "outside/keep.txt"), Bytes("keep"));
 }
 
+TEST(RunFolder, AnEntryGoesWithAllItHoldsAndTheFolderStays) {
+    TempFolder dir;
+    WriteFile(dir / "outside/keep.txt", "keep");
+    CRunFolder folder;
+    ASSERT_EQ(folder.Create(dir / "plr"), RS_OK);
+    const std::string strPath = folder.Path();
+    WriteFile(strPath + "package/docs/deep/a.txt", "a");
+    WriteFile(strPath + "package/vt2/app.img", "b");
+    fs::create_symlink(dir / "outside/keep.txt", strPath + "package/link.img");
+    fs::create_directory_symlink(dir / "outside", strPath + "package/folder-link");
+    fs::create_directory_symlink(dir / "outside", strPath + "linked");
+    WriteFile(strPath + "other.img", "stays");
+
+    folder.RemoveEntry("package");
+    folder.RemoveEntry("linked");
+    EXPECT_FALSE(fs::exists(strPath + "package"));
+    EXPECT_FALSE(fs::is_symlink(strPath + "linked"));
+    EXPECT_TRUE(fs::exists(strPath + "other.img"));
+    EXPECT_EQ(ReadAll(dir / "outside/keep.txt"), Bytes("keep"));
+    folder.RemoveEntry("missing");
+    EXPECT_TRUE(folder.IsHeld());
+}
+
 TEST(RunFolder, LeftoversGoOnlyWhenNoProcessHoldsThem) {
     TempFolder dir;
     const std::string strParent = dir / "plr/";
