@@ -318,7 +318,7 @@ case_wizard_monitor() {
 # Two readers with the same IDs (g1 and a second gadget on the third controller): --list names
 # both with their port paths and serial strings, --list --identify asks each, --all downloads
 # into both, and a firmware file makes both reboot and come back, each found again by its port
-# path whatever hidraw number it gets, none swapped.
+# path whatever hidraw number it gets, none swapped; then one of them named alone with --device.
 case_many_readers() {
     make_gadget g4 "$READER_VID" "$READER_PID" PLRVM0004 && bind_gadget g4 dummy_udc.2 &&
         wait_until 100 host_hidraw PLRVM0004 ||
@@ -373,6 +373,22 @@ many_readers_steps() {
     done
     [ "$(grep -c '^2 ' "$DIR/sim.err")" = "$(grep -c '^2 ' "$DIR/sim4.err")" ] ||
         { WHY="the readers got different numbers of blocks"; return 1; }
+
+    # One reader named by its port path while the other stays: --wait finds it at once, the
+    # reboot wait ends when the named reader is back (the other one was there all along; the
+    # wait's progress stops short of its last tick), and the other reader hears nothing.
+    lines4=$(wc -l < "$DIR/sim4.err")
+    run_pellorin 200 --device "$port1" --wait=30 --fast-reconnect --json -f "$DATA/app.adl" -c usb
+    expect_code 0 || return 1
+    ! grep -q 'Waiting up to' "$DIR/err" || { WHY="--wait waited for a reader that was there"; return 1; }
+    ticks=$(grep '"event":"progress"' "$DIR/out" | grep '"phase":"rebooting"' |
+        sed 's/.*"current":\([0-9]*\).*/\1/')
+    [ "$(echo "$ticks" | tail -n 1)" = 100 ] &&
+        [ "$(echo "$ticks" | tail -n 2 | head -n 1)" -lt 90 ] ||
+        { WHY="the reboot wait ran on: $(echo $ticks)"; return 1; }
+    tail -n 1 "$DIR/out" | grep '"event":"summary"' | grep -q "\"usb_path\":\"$port1\"" ||
+        { WHY="the run did not end with the summary of $port1"; return 1; }
+    [ "$(wc -l < "$DIR/sim4.err")" = "$lines4" ] || { WHY="the other reader was sent to"; return 1; }
 }
 
 # Every case, or those that the kernel command line names (usbvm.cases=a,b). The long case

@@ -53,46 +53,38 @@ private:
 
 }  // namespace
 
-bool HidReaderPresent(IHidBackend& backend, std::uint16_t nVendorId, std::uint16_t nProductId) {
-    for (const HidDeviceEntry& entry : backend.Enumerate()) {
-        if (entry.nVendorId == nVendorId && entry.nProductId == nProductId) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool PortNodePresent(const std::string& strPath) {
     struct stat info {};
     return !strPath.empty() && ::stat(strPath.c_str(), &info) == 0;
 }
 
-std::unique_ptr<IReaderReturnWatch> MakeHidReturnWatch(IHidBackend& backend,
-                                                       std::uint16_t nVendorId,
-                                                       std::uint16_t nProductId) {
-    return std::make_unique<CArrivalWatch>([&backend, nVendorId, nProductId] {
-        return HidReaderPresent(backend, nVendorId, nProductId);
-    });
+bool ReaderNodePresent(const CReaderLink& link, int nMode, int nPort) {
+    switch (nMode) {
+        case CONNECT_USB:
+            return !link.UsbNodeToOpen().empty();
+        case CONNECT_SERIAL:
+        case CONNECT_VCOM:
+            return PortNodePresent(link.PortPath(nMode, nPort));
+        default:
+            return false;
+    }
 }
 
-std::unique_ptr<IReaderReturnWatch> MakeNodeReturnWatch(std::string strPath) {
-    return std::make_unique<CArrivalWatch>(
-        [strPath = std::move(strPath)] { return PortNodePresent(strPath); });
+std::unique_ptr<IReaderReturnWatch> MakeArrivalWatch(std::function<bool()> fnPresent) {
+    return std::make_unique<CArrivalWatch>(std::move(fnPresent));
 }
 
 std::unique_ptr<IReaderReturnWatch> MakeProbeReturnWatch() {
     return std::make_unique<CProbeWatch>();
 }
 
-std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe, IHidBackend& backend,
-                                                    std::uint16_t nVendorId,
-                                                    std::uint16_t nProductId,
-                                                    std::string strPortPath) {
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(const CReaderLink& link, int nMode, int nPort,
+                                                    bool bProbe) {
     switch (nMode) {
         case CONNECT_USB:
-            return MakeHidReturnWatch(backend, nVendorId, nProductId);
         case CONNECT_VCOM:
-            return MakeNodeReturnWatch(std::move(strPortPath));
+            return MakeArrivalWatch(
+                [&link, nMode, nPort] { return ReaderNodePresent(link, nMode, nPort); });
         case CONNECT_SERIAL:
             return bProbe ? MakeProbeReturnWatch() : nullptr;
         default:
