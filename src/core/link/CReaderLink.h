@@ -105,6 +105,8 @@ private:
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
     // Whether commands go out in raw form (a USB reader that does not take packets).
     bool SendsRaw() const;
+    // The serial device hung up or vanished (HUP, EIO, ENODEV on the open port).
+    bool TransportGone() const;
     void LogOpenFailure() const;
 
     IClock& m_clock;
