@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/multi/CReaderRowView.h"
+#include "core/app/FailureDetail.h"
 #include "core/base/StatusCodes.h"
 #include "core/engine/CDownloadJob.h"
 #include "devices/ReaderChoice.h"
@@ -40,6 +41,9 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
         outcome.nCode == RS_OK ? view.ResultText() : FormatFinalMessage(job.FinalStatus());
     if (outcome.strMessage.empty()) {
         outcome.strMessage = view.ResultText();
+    }
+    if (outcome.nCode != RS_OK) {
+        outcome.strDetail = FailureDetail(settings, job.FinalStatus());
     }
     if (pFace) {
         pFace->OnJobEnd(outcome, job.FinalStatus());

@@ -59,6 +59,7 @@ struct ReaderOutcome {
     std::int64_t nReaderId = 0;
     int nCode = 0;
     std::string strMessage;
+    std::string strDetail;  // the failure's detail line (see FailureDetail); may be empty
 };
 
 // Runs every job to its end and returns the outcomes in list order.

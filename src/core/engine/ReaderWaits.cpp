@@ -34,6 +34,12 @@ bool WaitUntilReaderBack(CReaderLink& link, ReaderStatus& status, int nSeconds, 
             if (!bBack) {
                 link.Close(false);
                 link.m_bOpen = false;
+                // Another reader answered in the reader's place: nothing more goes to it.
+                if (link.OtherReader()) {
+                    status.m_nCode = openStatus.m_nCode;
+                    link.m_bWaiting = false;
+                    return false;
+                }
                 watch.NotAnswered(elapsed());
             }
         }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/base/Clock.h"
@@ -83,6 +84,18 @@ public:
     bool ReadReaderInfo(ReaderInfo* pInfo);
     bool Handshake(ReaderStatus& status, bool withFinalW);
 
+    // Keeps a run on one reader: with a reader ID expected (not 0), a handshake whose reader
+    // answers with another ID fails with RS_NOT_CONNECTED right after the identity query, so
+    // nothing more reaches that reader and the link stays closed. 0: any reader may answer.
+    void ExpectReaderId(std::int64_t nReaderId) { m_nExpectedReaderId = nReaderId; }
+    struct ReaderIdMismatch {
+        std::int64_t nExpected = 0;
+        std::int64_t nFound = 0;
+    };
+    // What the last handshake found in place of the expected reader; none when it found no
+    // other reader.
+    const std::optional<ReaderIdMismatch>& OtherReader() const { return m_otherReader; }
+
     IClock& Clock() { return m_clock; }
     // errno of the transport's last failed device open (EACCES: no permission), else 0.
     int LastOpenErrno() const;
@@ -120,5 +133,7 @@ private:
     UsbNodeResolver m_fnUsbNode;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
+    std::int64_t m_nExpectedReaderId = 0;
+    std::optional<ReaderIdMismatch> m_otherReader;
     CLog m_log;
 };

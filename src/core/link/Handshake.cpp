@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The identity query and the connection handshake that ends every opening of the link.
 #include <cstdint>
+#include <string>
 
 #include "core/base/StatusCodes.h"
 #include "core/link/CReaderLink.h"
@@ -69,6 +70,7 @@ bool CReaderLink::Handshake(ReaderStatus& status, bool withFinalW) {
     };
 
     m_bInitializing = true;
+    m_otherReader.reset();
     // The probe always goes out in packet form; an answer keeps the link on packets.
     m_readerInfo.m_bPacketMode = true;
     if (!exchange(kProbe, nullptr, 0)) {
@@ -91,6 +93,16 @@ bool CReaderLink::Handshake(ReaderStatus& status, bool withFinalW) {
     if (bOk) {
         m_clock.Sleep(kPauseMs);
         bOk = QueryReaderInfo(status, kWriteTimeoutMs, kHandshakeIdentityWaitMs, info);
+    }
+    if (bOk && m_nExpectedReaderId != 0 && info.m_nSerialNumber != m_nExpectedReaderId) {
+        m_otherReader = ReaderIdMismatch{m_nExpectedReaderId, info.m_nSerialNumber};
+        status.m_nCode = RS_NOT_CONNECTED;
+        bOk = false;
+        if (m_log.Enabled(LogLevel::Info)) {
+            m_log.Write(LogLevel::Info, "another reader answered: reader ID " +
+                                            std::to_string(info.m_nSerialNumber) + ", expected " +
+                                            std::to_string(m_nExpectedReaderId));
+        }
     }
 
     info.m_bPacketMode = m_readerInfo.m_bPacketMode;
