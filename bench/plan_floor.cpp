@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/app/LoaderSettings.h"
-#include "core/engine/CDownloadJob.h"
-#include "core/engine/PlanReport.h"
+#include "core/engine/job/CDownloadJob.h"
+#include "core/engine/plan/PlanRun.h"
 #include "core/link/IdentityText.h"
 #include "core/transport/simhid/SimHidBus.h"
 
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     const char* pszCache = std::getenv("XDG_CACHE_HOME");
     CDownloadJob job(settings, view, pszCache != nullptr ? DefaultTempFolder() : std::string());
     PlanReport report;
-    job.PlanDownload(report, times, false);
+    PlanDownload(job, report, times, false);
     if (report.nCode != RS_OK) {
         std::fprintf(stderr, "%s: %s\n", argv[1], report.strMessage.c_str());
         return 1;

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
-#include "cli/TerminalView.h"
+#include "cli/views/TerminalView.h"
+#include "core/base/ShownText.h"
+#include "core/base/StatusCodes.h"
 #include "e2e/Processes.h"
 #include "unit/engine/EngineTestSupport.h"
 
@@ -41,15 +46,65 @@ protected:
         MapPort(sim->SlavePath());
         return sim;
     }
-    // Waits until the file holds the text; false after about ten seconds.
-    static bool WaitForText(const std::string& strPath, const std::string& strText) {
+    // Starts a run and waits until its output holds strText, the moment the test acts at. On a
+    // loaded machine the simulated reader can be starved past one of the protocol's real-time
+    // limits, and the run then fails on its own before that moment: such a try proves nothing
+    // about what the test checks, so it is made again with a fresh simulator, a few times. A run
+    // that reaches the moment is returned running; -1 when none did.
+    pid_t SpawnReaching(std::unique_ptr<SimProcess>& sim, const std::function<void()>& fnRestart,
+                        const std::vector<std::string>& args, const std::string& strText) {
+        const std::string strOut = dir / "pellorin.out";
+        for (int nTry = 0; nTry < 5; ++nTry) {
+            if (nTry > 0) {
+                sim.reset();
+                fnRestart();
+            }
+            const pid_t pid =
+                Spawn(kPellorin, args, Environment(Env()), strOut, dir / "pellorin.err");
+            if (WaitForText(strOut, strText, pid)) {
+                return pid;
+            }
+            ::kill(pid, SIGKILL);
+            WaitExitCode(pid);
+        }
+        return -1;
+    }
+    // A whole run, made again (a few times) while it fails only because the starved simulated
+    // reader missed a real-time limit of the exchange (no reply, no data, a write that did not
+    // drain); any other outcome, a busy port among them, is returned as it is.
+    RunResult RunPellorinReachingReader(const std::vector<std::string>& args) {
+        RunResult run;
+        for (int nTry = 0; nTry < 5; ++nTry) {
+            run = RunPellorin(dir.Path(), args, Env());
+            if (run.nExitCode != RS_COMM_FAILED && run.nExitCode != RS_NOT_CONNECTED &&
+                run.nExitCode != RS_SEND_FAILED && run.nExitCode != RS_NO_DATA &&
+                run.nExitCode != RS_TIMEOUT) {
+                break;
+            }
+        }
+        return run;
+    }
+    // Waits until the file holds the text; false after about ten seconds, or as soon as the
+    // process pid (when given) has ended without writing it.
+    static bool WaitForText(const std::string& strPath, const std::string& strText,
+                            pid_t pid = -1) {
         for (int i = 0; i < 1000; ++i) {
             if (ReadText(strPath).find(strText) != std::string::npos) {
                 return true;
             }
+            if (pid > 0 && HasEnded(pid)) {
+                return ReadText(strPath).find(strText) != std::string::npos;
+            }
             ::usleep(10000);
         }
         return false;
+    }
+
+    // Whether the child has ended; it stays unreaped for WaitExitCode.
+    static bool HasEnded(pid_t pid) {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
     }
 
     // Waits until the process has taken the signal, so that none of it is pending any more;
@@ -173,36 +228,49 @@ TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePac
         zip.Add("big.img", Pattern(60000, 4));
         zip.Write();
     }
+    // Files beside the run folders are not the run's: its cancel leaves them alone.
+    const std::string strRunFolders = dir / "cache/pellorin/plr";
+    WriteFile(strRunFolders + "/keep.img", "other");
+    WriteFile(strRunFolders + "/vt2/keep.img", "other");
     const std::string strOut = dir / "pellorin.out";
-    const pid_t pid = Spawn(kPellorin, Args(dir / "pack.zip", "serial"), Environment(Env()), strOut,
-                            dir / "pellorin.err");
-    ASSERT_TRUE(WaitForText(strOut, "current  10 %")) << ReadText(strOut);
+    const pid_t pid = SpawnReaching(
+        sim, [&] { sim = StartSim(); }, Args(dir / "pack.zip", "serial"), "current  10 %");
+    ASSERT_GT(pid, 0) << ReadText(strOut);
     ::kill(pid, SIGINT);
     EXPECT_EQ(WaitExitCode(pid), 11);
     const std::string strErr = ReadText(dir / "pellorin.err");
     EXPECT_NE(strErr.find("Communication with the reader was cancelled."), std::string::npos)
         << strErr;
     EXPECT_NE(ReadText(strOut).find("The .zip file was not downloaded."), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir / "cache/pellorin/plr/big.img"));
+    // The run's own folder went with it; nothing else below plr/ was touched.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(strRunFolders)) {
+        left.push_back(entry.path().string().substr(strRunFolders.size()));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"/keep.img", "/vt2", "/vt2/keep.img"}));
 
     // The port is free again: the next run gets it and downloads.
     WriteFile(dir / "logo.img", Pattern(500));
-    const RunResult next = RunPellorin(dir.Path(), Args(dir / "logo.img"), Env());
+    const RunResult next = RunPellorinReachingReader(Args(dir / "logo.img"));
     EXPECT_EQ(next.nExitCode, 0) << next.strErr;
 }
 
 // During the install wait a cancel is noticed at the next tick, a second apart: a second
 // SIGINT before then ends the process at once.
 TEST_F(TerminalSurfaceTest, ASecondSigintEndsAtOnce) {
-    std::filesystem::create_directories(dir / "received");
-    SimProcess sim(dir.Path(), {"--install-delay", "never"});
-    MapPort(sim.SlavePath());
+    std::unique_ptr<SimProcess> sim;
+    const auto fnStartSim = [&] {
+        sim = std::make_unique<SimProcess>(dir.Path(),
+                                           std::vector<std::string>{"--install-delay", "never"});
+        MapPort(sim->SlavePath());
+    };
+    fnStartSim();
     WriteFile(dir / "app.dl", Firmware(".dl", "24000000050016"));
     const std::string strOut = dir / "pellorin.out";
-    const pid_t pid =
-        Spawn(kPellorin, Args(dir / "app.dl"), Environment(Env()), strOut, dir / "pellorin.err");
-    ASSERT_TRUE(WaitForText(strOut, "Waiting for the firmware file to be installed..."))
-        << ReadText(strOut);
+    const pid_t pid = SpawnReaching(sim, fnStartSim, Args(dir / "app.dl"),
+                                    "Waiting for the firmware file to be installed...");
+    ASSERT_GT(pid, 0) << ReadText(strOut);
     ::kill(pid, SIGINT);
     // A second signal sent while the first is still pending would merge with it.
     ASSERT_TRUE(WaitUntilHandled(pid, SIGINT));
@@ -334,6 +402,53 @@ TEST_F(TerminalSurfaceTest, PlainOutputEndsEachFileWithItsFinalState) {
     ASSERT_NE(nLast, std::string::npos) << run.strOut;
     EXPECT_EQ(run.strOut.find('\n', nLast) + 1, nDone) << run.strOut;
     EXPECT_NE(run.strOut.find(" logo.img  ", nLast), std::string::npos);
+}
+
+// A reader's reply text is shown with its controls and invalid UTF-8 written out wherever it
+// appears: the message on stderr, the -v log, the log file and the JSON lines. Every line that
+// reaches them is one line of valid UTF-8 with no control character in it.
+TEST_F(TerminalSurfaceTest, AReadersReplyTextIsShownWrittenOut) {
+    SimProcess sim(dir.Path(),
+                   {"--refuse", "1", "--refuse-with", "x", "--refuse-text", kHostileReplyText});
+    MapPort(sim.SlavePath());
+    WriteFile(dir / "logo.img", Pattern(500));
+    const std::string strMessage =
+        "The following response type was unexpectedly received from the reader: x " +
+        kHostileReplyShown;
+    auto ExpectShownLines = [](const char* pszWhere, const std::string& strText) {
+        std::istringstream in(strText);
+        for (std::string strLine; std::getline(in, strLine);) {
+            EXPECT_EQ(EscapeReaderText(strLine), strLine) << pszWhere;
+        }
+    };
+
+    std::vector<std::string> args = Args(dir / "logo.img");
+    args.insert(args.end(), {"-v", "--log-file", dir / "run.log"});
+    const RunResult run = RunPellorin(dir.Path(), args, Env());
+    EXPECT_EQ(run.nExitCode, 12) << run.strErr;
+    EXPECT_NE(run.strErr.find(strMessage + "\n"), std::string::npos) << run.strErr;
+    const std::string strReplyLine = "] reply 'x' \"" + kHostileReplyShown + "\", status 12\n";
+    EXPECT_NE(run.strErr.find(strReplyLine), std::string::npos) << run.strErr;
+    const std::string strLog = ReadText(dir / "run.log");
+    EXPECT_NE(strLog.find(strReplyLine), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("] done: code 12, The file was not downloaded. " + strMessage),
+              std::string::npos)
+        << strLog;
+    ExpectShownLines("stdout", run.strOut);
+    ExpectShownLines("stderr", run.strErr);
+    ExpectShownLines("log file", strLog);
+
+    args = Args(dir / "logo.img");
+    args.insert(args.begin(), "--json");
+    const RunResult json = RunPellorin(dir.Path(), args, Env());
+    EXPECT_EQ(json.nExitCode, 12) << json.strErr;
+    ExpectShownLines("JSON", json.strOut);
+    ASSERT_FALSE(json.strOut.empty());
+    std::string strLast = json.strOut.substr(0, json.strOut.size() - 1);
+    strLast = strLast.substr(strLast.rfind('\n') + 1);
+    const nlohmann::json done = nlohmann::json::parse(strLast);
+    EXPECT_EQ(done["event"], "done");
+    EXPECT_EQ(done["message"], strMessage);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "cli/multi/CReaderRowView.h"
 #include "core/app/FailureDetail.h"
 #include "core/base/StatusCodes.h"
-#include "core/engine/CDownloadJob.h"
+#include "core/engine/job/CDownloadJob.h"
 #include "devices/ReaderChoice.h"
 
 namespace {

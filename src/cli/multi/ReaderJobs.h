@@ -17,7 +17,7 @@
 #include "core/app/LoaderSettings.h"
 #include "core/base/Clock.h"
 #include "core/base/ReaderStatus.h"
-#include "core/engine/DownloadView.h"
+#include "core/engine/job/DownloadView.h"
 #include "core/transport/HidBackend.h"
 #include "devices/ReaderDevice.h"
 

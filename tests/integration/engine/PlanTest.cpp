@@ -3,9 +3,12 @@
 // and package, that only the opening's commands and the radio chip query reach the reader, and
 // that a real run then does what the plan said, in the time it said.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include "core/engine/FileKinds.h"
-#include "core/engine/PlanReport.h"
+#include <filesystem>
+
+#include "core/engine/files/FileKinds.h"
+#include "core/engine/plan/PlanRun.h"
 #include "core/link/IdentityText.h"
 #include "integration/engine/EngineFixture.h"
 
@@ -26,7 +29,7 @@ protected:
 
     PlanReport Plan(bool bConnect = true) {
         PlanReport report;
-        job.PlanDownload(report, SimTimes(), bConnect);
+        PlanDownload(job, report, SimTimes(), bConnect);
         settings.m_link.Close(true);
         return report;
     }
@@ -231,6 +234,37 @@ TEST_F(PlanTest, AnUnknownRadioChipRefusesThePackage) {
     zip->Add("N5520841.rdl", Pattern(900, 1));
     zip->Write();
     EXPECT_EQ(ExpectRunFollowsPlan(kConnectLetters + ":").nCode, RS_UNSUPPORTED_FILE_TYPE);
+}
+
+TEST_F(PlanTest, APackageIsAFileWhoseOwnNameEndsInZipAndNeverAPipe) {
+    struct Case {
+        std::string strPath;  // below the test's folder
+        bool bPackage;
+        int nCode;
+    };
+    // Nobody ever writes to the pipe: opening it for reading must not wait for a writer.
+    ASSERT_EQ(::mkfifo((files / "pipe.zip").c_str(), 0600), 0);
+    const std::vector<Case> cases = {
+        {"PACK.ZIP", true, RS_OK},
+        {"archive.zip/note.txt", false, RS_OK},
+        {"pipe.zip", true, RS_UNZIP_FAILED},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        if (c.strPath == "pipe.zip") {
+            UsePath(files / c.strPath, c.strPath);
+        } else if (c.bPackage) {
+            auto zip = Package(c.strPath);
+            zip->Add("a.img", "a");
+            zip->Write();
+        } else {
+            UseFile(c.strPath, Bytes("plain"));
+        }
+        settings.m_strFileName = std::filesystem::path(c.strPath).filename();
+        const PlanReport plan = ExpectRunFollowsPlan();
+        EXPECT_EQ(plan.bPackage, c.bPackage) << c.strPath;
+        EXPECT_EQ(plan.nCode, c.nCode) << c.strPath;
+    }
 }
 
 TEST_F(PlanTest, AnIdentityTextPlansWithoutAReader) {

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "core/app/FailureDetail.h"
-#include "core/engine/PlanReport.h"
-#include "core/engine/ReaderWaits.h"
+#include "core/engine/plan/PlanRun.h"
+#include "core/engine/presence/ReaderWaits.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -57,7 +57,7 @@ protected:
         times.bFastReconnect = bFast;
         times.nBootMs = nBootMs;
         PlanReport report;
-        job.PlanDownload(report, times, true);
+        PlanDownload(job, report, times, true);
         settings.m_link.Close(true);
         reader.ClearRecords();
         return report.total.nExpectedMs;

@@ -3,7 +3,7 @@
 // and end commands, the waits, the reconnect and the factory defaults.
 #include <gtest/gtest.h>
 
-#include "core/engine/FileKinds.h"
+#include "core/engine/files/FileKinds.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// The plan of a run with one reader (--plan, --identity): what the download would do, shown as
+// lines or as one JSON object, without sending anything.
+#include <cstring>
+
+#include "cli/options/LinuxOptions.h"
+#include "cli/options/TerminalUsage.h"
+#include "cli/output/PlanOutput.h"
+#include "cli/run/OneReaderRun.h"
+#include "core/engine/job/CDownloadJob.h"
+#include "core/engine/plan/PlanRun.h"
+#include "core/link/IdentityText.h"
+
+namespace {
+
+constexpr std::size_t kIdentityTextLength = 30;
+
+// The identity text as the reader gives it (30 characters) into a ReaderInfo; false when it
+// does not have 30 characters.
+bool ParseIdentityOption(const std::string& strText, ReaderInfo& info) {
+    if (strText.size() != kIdentityTextLength) {
+        return false;
+    }
+    char szText[kIdentityTextBufferSize] = {};
+    std::memcpy(szText, strText.data(), strText.size());
+    RepairIdentityText(szText);
+    info = ReaderInfo{};
+    ScanIdentityText(szText, info);
+    return true;
+}
+
+// Shows what the job's download would do and returns the code the run would end with.
+// strDevice: the serial device path, empty for USB.
+int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& options,
+            COutputStream& out, COutputStream& err, const std::string& strDevice) {
+    const bool bFromText = options.identityText.has_value();
+    if (bFromText && !ParseIdentityOption(*options.identityText, settings.m_readerInfo)) {
+        return ReportBadOptions("--identity: \"" + *options.identityText +
+                                "\" is not the reader's 30-character identity text");
+    }
+    ReaderTimes readerTimes;
+    readerTimes.bFastReconnect = options.eFastReconnect != FastReconnect::Off;
+    readerTimes.bProbe = options.eFastReconnect == FastReconnect::Probe;
+    PlanReport report;
+    PlanDownload(job, report, readerTimes, !bFromText);
+    settings.m_link.Close(true);
+
+    const PlanShown shown{settings.m_nConnectMode, settings.m_strFileName, settings.m_strFilePath,
+                          strDevice, bFromText};
+    if (options.bJson) {
+        out.Write(PlanJson(report, shown));
+    } else {
+        out.Write(PlanText(report, shown));
+    }
+    if (report.nCode != RS_OK && (options.bJson || !options.bQuiet)) {
+        err.Write(report.strMessage + "\n");
+    }
+    return report.nCode;
+}
+
+}  // namespace
+
+int PlanOneReader(OneReaderRun& run) {
+    CSilentDownloadView silent;
+    CDownloadJob planJob(run.settings, silent, DefaultTempFolder());
+    return RunPlan(planJob, run.settings, run.command.options, run.out, run.err,
+                   run.SerialDevice());
+}
