@@ -237,6 +237,20 @@ case_vcom_firmware() { firmware_case -c vcom -p 1; }
 # opens the reader anew (handshake, then the factory defaults) and succeeds. The simulated reader
 # is stopped across the unplug, as a reader's firmware is.
 case_usb_leave_in_install() {
+    leave_in_install_steps
+    result=$?
+    # The run held the old node open while the reader came back, so the kernel gave the reader a
+    # new number; off the bus once more, now that nothing holds a node, it comes back (restored
+    # after the case) where the later cases expect it.
+    stop_sim
+    unbind_gadget "$READER"
+    wait_until 100 node_gone
+    return $result
+}
+
+node_gone() { [ -z "$(host_hidraw "$SERIAL")" ]; }
+
+leave_in_install_steps() {
     start_sim --install-delay never || return 1
     env HOME="$DIR" XDG_CONFIG_HOME="$DIR/config" XDG_CACHE_HOME="$DIR/cache" \
         timeout 200 /usr/bin/pellorin -f "$DATA/app.adl" -c usb >"$DIR/out" 2>"$DIR/err" &
@@ -249,7 +263,6 @@ case_usb_leave_in_install() {
     fi
     stop_sim
     unbind_gadget "$READER"
-    node_gone() { [ -z "$(host_hidraw "$SERIAL")" ]; }
     wait_until 100 node_gone
     sleep 3  # the run's watch looks about once a second
     bind_gadget "$READER" "$UDC"
