@@ -3,6 +3,7 @@
 // command line, SIGINT mid-transfer, a closed pipe on stdout, and progress that fits the width.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -127,6 +128,30 @@ protected:
         return false;
     }
 
+    // Whether the serial port is held exclusively (TIOCEXCL), so that other users cannot open
+    // it: they get EBUSY; root passes the flag, so it is asked for then.
+    static bool PortIsExclusive(const std::string& strPath) {
+        const int fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            return errno == EBUSY;
+        }
+        int nExclusive = 0;
+        ::ioctl(fd, TIOCGEXCL, &nExclusive);
+        ::close(fd);
+        return nExclusive != 0;
+    }
+
+    // Every line of a JSON Lines text is one object: no bare line feed came in between.
+    static void ExpectJsonLinesOnly(const std::string& strText) {
+        std::istringstream lines(strText);
+        for (std::string strLine; std::getline(lines, strLine);) {
+            EXPECT_TRUE(strLine.size() > 1 && strLine.front() == '{' && strLine.back() == '}')
+                << "line \"" << strLine << "\" in\n"
+                << strText;
+        }
+        EXPECT_TRUE(strText.empty() || strText.back() == '\n') << strText;
+    }
+
     TempFolder dir;
 };
 
@@ -209,6 +234,7 @@ TEST_F(TerminalSurfaceTest, ARefusedCommandLineSaysWhatWasWrongBeforeTheUsage) {
          "the download options take 4 to 8 arguments (-f file_name -c "
          "conn_type [-p port_num] [-b bps]), not 3"},
         {{"--wait=x", "-f", "x.img", "-c", "usb"}, "--wait: \"x\" is not a number of seconds"},
+        {{"--plna", "-f", "x.img", "-c", "usb"}, "--plna: unknown option; did you mean --plan?"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunPellorin(dir.Path(), c.args, Env());
@@ -218,6 +244,26 @@ TEST_F(TerminalSurfaceTest, ARefusedCommandLineSaysWhatWasWrongBeforeTheUsage) {
         EXPECT_EQ(run.strErr.find("must not contain spaces"), std::string::npos);
         EXPECT_EQ(run.strOut, "");
     }
+}
+
+// A mistyped long option must never turn into a download; our options in other letter cases
+// are taken.
+TEST_F(TerminalSurfaceTest, AMistypedOptionSendsNothingAndOurOptionsTakeAnyCase) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(500));
+    for (const std::string strTypo : {"--plna", "--dry-run", "--jsn", "-vq"}) {
+        std::vector<std::string> args = Args(dir / "logo.img");
+        args.insert(args.begin(), strTypo);
+        const RunResult run = RunPellorin(dir.Path(), args, Env());
+        EXPECT_EQ(run.nExitCode, 64) << strTypo;
+        EXPECT_EQ(run.strErr.rfind("pellorin: " + strTypo + ": ", 0), 0u) << run.strErr;
+    }
+    std::vector<std::string> args = Args(dir / "logo.img");
+    args.insert(args.begin(), "--PLAN");
+    const RunResult plan = RunPellorinReachingReader(args);
+    EXPECT_EQ(plan.nExitCode, 0) << plan.strErr;
+    EXPECT_NE(plan.strOut.find("logo.img"), std::string::npos) << plan.strOut;
+    EXPECT_FALSE(std::filesystem::exists(dir / "received/logo.img"));
 }
 
 TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePackage) {
@@ -256,8 +302,40 @@ TEST_F(TerminalSurfaceTest, SigintMidTransferCancelsFreesThePortAndRemovesThePac
     EXPECT_EQ(next.nExitCode, 0) << next.strErr;
 }
 
+// A dropped SSH session (SIGHUP) and SIGQUIT cancel as SIGINT does: the run ends with its done
+// object and code 11, frees the port and leaves no package behind.
+TEST_F(TerminalSurfaceTest, HangupAndQuitCancelLikeAnInterrupt) {
+    auto sim = StartSim();
+    {
+        ZipBuilder zip(dir / "pack.zip");
+        zip.Add("big.img", Pattern(60000, 4));
+        zip.Write();
+    }
+    for (const int nSignal : {SIGHUP, SIGQUIT}) {
+        const std::string strOut = dir / "pellorin.out";
+        std::vector<std::string> args = Args(dir / "pack.zip", "serial");
+        args.push_back("--json");
+        const pid_t pid = SpawnReaching(
+            sim, [&] { sim = StartSim(); }, args, "\"phase\":\"sending\"");
+        ASSERT_GT(pid, 0) << ReadText(strOut);
+        ::kill(pid, nSignal);
+        EXPECT_EQ(WaitExitCode(pid), 11) << nSignal << ReadText(dir / "pellorin.err");
+        const std::string strJson = ReadText(strOut);
+        ExpectJsonLinesOnly(strJson);
+        const std::string strLast = strJson.substr(strJson.rfind('{'));
+        EXPECT_NE(strLast.find("\"event\":\"done\""), std::string::npos) << strJson;
+        EXPECT_NE(strLast.find("\"code\":11"), std::string::npos) << strLast;
+        EXPECT_FALSE(PortIsExclusive(sim->SlavePath())) << nSignal;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(dir / "cache/pellorin")) {
+            EXPECT_NE(entry.path().filename(), "big.img") << entry.path();
+        }
+    }
+}
+
 // During the install wait a cancel is noticed at the next tick, a second apart: a second
-// SIGINT before then ends the process at once.
+// SIGINT before then ends the process at once. It lifts the port's exclusive flag (which
+// would keep the next user's run out) and adds nothing to the JSON Lines.
 TEST_F(TerminalSurfaceTest, ASecondSigintEndsAtOnce) {
     std::unique_ptr<SimProcess> sim;
     const auto fnStartSim = [&] {
@@ -268,14 +346,56 @@ TEST_F(TerminalSurfaceTest, ASecondSigintEndsAtOnce) {
     fnStartSim();
     WriteFile(dir / "app.dl", Firmware(".dl", "24000000050016"));
     const std::string strOut = dir / "pellorin.out";
-    const pid_t pid = SpawnReaching(sim, fnStartSim, Args(dir / "app.dl"),
-                                    "Waiting for the firmware file to be installed...");
+    std::vector<std::string> args = Args(dir / "app.dl");
+    args.push_back("--json");
+    const pid_t pid =
+        SpawnReaching(sim, fnStartSim, args, "Waiting for the firmware file to be installed...");
     ASSERT_GT(pid, 0) << ReadText(strOut);
+    ASSERT_TRUE(PortIsExclusive(sim->SlavePath()));
     ::kill(pid, SIGINT);
     // A second signal sent while the first is still pending would merge with it.
     ASSERT_TRUE(WaitUntilHandled(pid, SIGINT));
     ::kill(pid, SIGINT);
     EXPECT_EQ(WaitExitCode(pid), 128 + SIGINT) << ReadText(dir / "pellorin.err");
+    ExpectJsonLinesOnly(ReadText(strOut));
+    EXPECT_FALSE(PortIsExclusive(sim->SlavePath()));
+}
+
+// A signal while the run waits for its reader (--wait) ends the wait at once, as a cancelled
+// run: nothing is opened, the plan shows nothing, and JSON still ends with done.
+TEST_F(TerminalSurfaceTest, ASignalDuringTheWaitForTheReaderCancelsTheRun) {
+    MapPort(dir / "no-reader-yet");
+    WriteFile(dir / "logo.img", Pattern(500));
+    struct Case {
+        std::string strOption;
+        std::string strOut;
+    };
+    const std::vector<Case> cases = {
+        {"--terminal", "The file was not downloaded.\n"},
+        {"--plan", ""},
+        {"--json", "json"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = Args(dir / "logo.img");
+        args.insert(args.end(), {"--wait=300", c.strOption});
+        const std::string strErr = dir / "pellorin.err";
+        const pid_t pid = Spawn(kPellorin, args, Environment(Env()), dir / "pellorin.out", strErr);
+        ASSERT_TRUE(WaitForText(strErr, "Waiting up to 300 s for the reader\n"))
+            << ReadText(strErr);
+        ::kill(pid, SIGINT);
+        EXPECT_EQ(WaitExitCode(pid), 11) << c.strOption;
+        EXPECT_NE(ReadText(strErr).find("Communication with the reader was cancelled.\n"),
+                  std::string::npos)
+            << ReadText(strErr);
+        const std::string strOut = ReadText(dir / "pellorin.out");
+        if (c.strOut == "json") {
+            ExpectJsonLinesOnly(strOut);
+            EXPECT_EQ(strOut.rfind("{\"bits_per_second\"", 0), 0u) << strOut;
+            EXPECT_NE(strOut.find("\"code\":11"), std::string::npos) << strOut;
+        } else {
+            EXPECT_EQ(strOut, c.strOut) << c.strOption;
+        }
+    }
 }
 
 TEST_F(TerminalSurfaceTest, AClosedPipeOnStdoutDoesNotStopTheTransfer) {
@@ -388,6 +508,125 @@ TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
         RunPellorin(dir.Path(), {"-q", "-f", dir / "nope.img", "-c", "vcom", "-p", "3"}, Env());
     EXPECT_EQ(quietFailure.strOut, "The file was not downloaded.\n");
     EXPECT_EQ(quietFailure.strErr.rfind("Unable to open the data file.\n", 0), 0u);
+}
+
+// The log file may not be the file that is sent (the run would truncate it or send its own
+// growing log), and is never anything but a regular file of its own: each refusal comes before
+// anything is opened for writing or sent, and never waits.
+TEST_F(TerminalSurfaceTest, ALogFileThatIsTheSentFileOrNoRegularFileIsRefused) {
+    namespace fs = std::filesystem;
+    auto sim = StartSim();
+    const auto data = Pattern(500, 3);
+    WriteFile(dir / "a.img", data);
+    {
+        ZipBuilder zip(dir / "pack.zip");
+        zip.Add("b.img", Pattern(300));
+        zip.Write();
+    }
+    const auto package = ReadAll(dir / "pack.zip");
+    fs::create_symlink(dir / "a.img", dir / "a-link.log");
+    fs::create_hard_link(dir / "a.img", dir / "a-hard.log");
+    WriteFile(dir / "other.log", "kept\n");
+    fs::create_symlink(dir / "other.log", dir / "other-link.log");
+    ASSERT_EQ(::mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.log");
+    struct Case {
+        std::string strFile;
+        std::string strLog;
+        int nExitCode;
+        std::string strReason;
+    };
+    const std::string strSame = " is the file to download; name another log file";
+    const std::vector<Case> cases = {
+        {dir / "a.img", dir / "a.img", 64, "--log-file: " + (dir / "a.img") + strSame},
+        {dir / "a.img", dir / "a-link.log", 64, "--log-file: " + (dir / "a-link.log") + strSame},
+        {dir / "a.img", dir / "a-hard.log", 64, "--log-file: " + (dir / "a-hard.log") + strSame},
+        {dir / "pack.zip", dir / "pack.zip", 64, "--log-file: " + (dir / "pack.zip") + strSame},
+        {dir / "new.img", dir / "new.img", 64, "--log-file: " + (dir / "new.img") + strSame},
+        {dir / "a.img", dir / "other-link.log", 73,
+         "--log-file: " + (dir / "other-link.log") + ": is a symbolic link; name the file itself"},
+        {dir / "a.img", dir / "fifo.log", 73,
+         "--log-file: " + (dir / "fifo.log") + ": not a regular file"},
+        {dir / "a.img", dir / "folder.log", 73,
+         "--log-file: " + (dir / "folder.log") + ": Is a directory"},
+        {dir / "a.img", "/dev/null", 73, "--log-file: /dev/null: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = Args(c.strFile);
+        args.insert(args.end(), {"--log-file", c.strLog});
+        const RunResult run = RunPellorin(dir.Path(), args, Env());
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << c.strLog;
+        EXPECT_EQ(run.strErr.rfind("pellorin: " + c.strReason + "\n", 0), 0u) << run.strErr;
+    }
+    EXPECT_EQ(ReadAll(dir / "a.img"), data);
+    EXPECT_EQ(ReadAll(dir / "pack.zip"), package);
+    EXPECT_FALSE(fs::exists(dir / "new.img"));
+    EXPECT_EQ(ReadText(dir / "other.log"), "kept\n");
+    EXPECT_TRUE(fs::is_empty(dir / "received")) << "the reader got a file";
+}
+
+// A log file is added to, never truncated: each run begins with a line of its own. A new one is
+// for its owner only.
+TEST_F(TerminalSurfaceTest, ALogFileIsAppendedToAndCreatedForItsOwnerOnly) {
+    auto sim = StartSim();
+    WriteFile(dir / "logo.img", Pattern(500));
+    std::vector<std::string> args = Args(dir / "logo.img");
+    args.insert(args.end(), {"--log-file", dir / "run.log"});
+    ASSERT_EQ(RunPellorinReachingReader(args).nExitCode, 0);
+    EXPECT_EQ(std::filesystem::status(dir / "run.log").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string strFirst = ReadText(dir / "run.log");
+    ASSERT_EQ(RunPellorinReachingReader(args).nExitCode, 0);
+    const std::string strBoth = ReadText(dir / "run.log");
+    EXPECT_EQ(strBoth.rfind(strFirst, 0), 0u);
+    const std::regex header(
+        R"(==== pellorin 0\.0\.4\.8 run started [-0-9: +]+, process \d+ ====\n)");
+    const auto nHeaders = std::distance(
+        std::sregex_iterator(strBoth.begin(), strBoth.end(), header), std::sregex_iterator());
+    // A try that the starved simulated reader failed is made again and adds its own part.
+    EXPECT_GE(nHeaders, 2) << strBoth;
+    EXPECT_EQ(strFirst.rfind("==== pellorin ", 0), 0u) << strFirst;
+    EXPECT_NE(strBoth.find("] done: code 0", strFirst.size()), std::string::npos);
+}
+
+// A log file that cannot take more (a full disk, a file size limit) never stops the download:
+// the run ends with the download's code and says at the end what became of the log.
+TEST_F(TerminalSurfaceTest, ALogFileWriteErrorIsReportedAndTheDownloadGoesOn) {
+    auto sim = StartSim();
+    const auto data = Pattern(2400, 5);
+    WriteFile(dir / "logo.img", data);
+    // A limit of one block (1 KiB) for pellorin's regular files; its outputs go through a pipe,
+    // which the limit does not touch. SIGXFSZ is ignored, so the write fails with EFBIG.
+    std::string strCommand = "( ulimit -f 1; trap '' XFSZ; '" + kPellorin + "'";
+    std::vector<std::string> args = Args(dir / "logo.img");
+    args.insert(args.end(), {"--json", "--log-file", dir / "run.log"});
+    for (const std::string& strArg : args) {
+        strCommand += " '" + strArg + "'";
+    }
+    strCommand += " 2>&1; echo \"exit $?\" ) | cat";
+    std::string strOut;
+    // Made again while the starved simulated reader failed the exchange (as
+    // RunPellorinReachingReader).
+    for (int nTry = 0; nTry < 5; ++nTry) {
+        const pid_t pid = Spawn("/bin/bash", {"-c", strCommand}, Environment(Env()),
+                                dir / "bash.out", dir / "bash.err");
+        ASSERT_EQ(WaitExitCode(pid), 0) << ReadText(dir / "bash.err");
+        strOut = ReadText(dir / "bash.out");
+        const std::size_t nExit = strOut.rfind("exit ");
+        ASSERT_NE(nExit, std::string::npos) << strOut;
+        const int nCode = std::stoi(strOut.substr(nExit + 5));
+        if (nCode != RS_COMM_FAILED && nCode != RS_NOT_CONNECTED && nCode != RS_SEND_FAILED &&
+            nCode != RS_NO_DATA && nCode != RS_TIMEOUT) {
+            break;
+        }
+    }
+    const std::string strError =
+        "pellorin: --log-file: " + (dir / "run.log") + ": File too large; the log is incomplete";
+    EXPECT_NE(strOut.find("\n" + strError + "\n"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("\"event\":\"done\""), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("\"log_error\":\"" + strError + "\""), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("\nexit 0\n"), std::string::npos) << strOut;
+    EXPECT_EQ(ReadAll(dir / "received/logo.img"), data);
 }
 
 // A successful single file ends its plain output with its final state.

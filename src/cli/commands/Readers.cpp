@@ -45,6 +45,7 @@ int RunReaders(const TerminalCommand& command) {
     CHidapiBackend hidBackend;
     const CQSettingsStore store;
     int nMode = CONNECT_NONE;
+    std::string strFilePath;
     {
         LoaderSettings settings(hidBackend);
         LoadSettings(settings, store);
@@ -52,6 +53,7 @@ int RunReaders(const TerminalCommand& command) {
             return ReportBadOptions("--device and --all go with a download: -f FILE -c MODE");
         }
         nMode = settings.m_nConnectMode;
+        strFilePath = settings.m_strFilePath;
     }
     const UsbIds usbIds = ReadUsbIds(store);
     CUdevDirectory directory;
@@ -79,6 +81,10 @@ int RunReaders(const TerminalCommand& command) {
                             options.bPlan ? PlanOneReader : DownloadOneReader);
     }
 
+    const std::string strLogConflict = LogFileConflict(options.strLogFile, strFilePath);
+    if (!strLogConflict.empty()) {
+        return ReportBadOptions(strLogConflict);
+    }
     CRecordPreparer prepare(argc, argv, store);
     COutputStream out(stdout);
     COutputStream err(stderr);
@@ -86,7 +92,7 @@ int RunReaders(const TerminalCommand& command) {
     if (!log.Open(options, err)) {
         return kCannotCreateExitCode;
     }
-    InstallRunSignals();
+    InstallRunSignals(!options.bJson && ::isatty(STDOUT_FILENO) == 1);
     std::atomic<bool> bCancel{false};
     std::mutex jsonMutex;
     ReaderFaceShared shared;
@@ -96,6 +102,7 @@ int RunReaders(const TerminalCommand& command) {
     shared.pJsonMutex = &jsonMutex;
     shared.pCancel = &bCancel;
     shared.pLog = log.Sink();
+    shared.pRunLog = &log;
 
     ReaderJobsSetup setup;
     setup.readers = readers;
@@ -116,6 +123,13 @@ int RunReaders(const TerminalCommand& command) {
     const std::int64_t nStartMs = SteadyClock::Instance().NowMs();
     const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);
     board.PrintSummary(outcomes);
+    // The readers that a cancel left working on their own, as a single run warns of its one.
+    for (const ReaderOutcome& outcome : outcomes) {
+        if (!outcome.strHint.empty()) {
+            err.Write(ReaderLabel(outcome.device) + ": " + outcome.strHint + "\n");
+        }
+    }
+    log.ReportFileWriteError(err);
     if (options.bJson) {
         CJsonEventSink json(out);
         for (const ReaderOutcome& outcome : outcomes) {

@@ -32,6 +32,10 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
         view.PassOnTo(&pFace->View());
         pFace->OnJobStart();
     }
+    // Another reader's job took the cancel before this one began: this one opens nothing.
+    if (bCancel.load()) {
+        job.Cancel();
+    }
     job.OnStartDownload();
 
     outcome.device = reader;

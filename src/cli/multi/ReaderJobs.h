@@ -30,7 +30,8 @@ public:
     virtual ~IReaderJobFace() = default;
     virtual IDownloadView& View() = 0;
     virtual void OnJobStart() = 0;
-    virtual void OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) = 0;
+    // May add what the face knows to the outcome (its hint).
+    virtual void OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) = 0;
 };
 
 struct ReaderJobsSetup {
@@ -59,7 +60,11 @@ struct ReaderOutcome {
     std::int64_t nReaderId = 0;
     int nCode = 0;
     std::string strMessage;
-    std::string strDetail;  // the failure's detail line (see FailureDetail); may be empty
+    // The failure's detail line (see FailureDetail); empty on success or when there is none.
+    std::string strDetail;
+    // What to do about the outcome beyond its message (after a cancel in an install wait: the
+    // reader may still be busy); empty when there is nothing.
+    std::string strHint;
 };
 
 // Runs every job to its end and returns the outcomes in list order.

@@ -33,9 +33,12 @@ struct LinuxOptions {
 inline constexpr int kDefaultWaitSeconds = 60;
 
 // Takes the options above out of argv (argc and argv are compacted in place, argv[argc] stays
-// a null pointer). A token right after -f, -c, -p or -b is that option's value and stays where
-// it is, so "-f --json" still names a file called "--json". False with a one-line reason
-// ("--wait: \"x\" is not a number of seconds") when an option is malformed; argv is then
+// a null pointer). Long option names match without regard to case. A token right after -f, -c,
+// -p or -b is that option's value and stays where it is, so "-f --json" still names a file
+// called "--json". --help and --version stay (in lower case) when they stand alone. False with
+// a one-line reason ("--wait: \"x\" is not a number of seconds", "--plna: unknown option; did
+// you mean --plan?") when an option is malformed or unknown, when short options are run
+// together ("-vq"), or when --help or --version comes with other words; argv is then
 // unchanged.
 bool ExtractLinuxOptions(int& argc, char** argv, LinuxOptions& options, std::string& strError);
 

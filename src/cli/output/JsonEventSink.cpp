@@ -113,6 +113,9 @@ void CJsonEventSink::OnDone(const DoneEvent& event) {
     object["message"] = event.strMessage;
     object["detail"] = NullIfEmpty(event.strDetail);
     object["hint"] = NullIfEmpty(event.strHint);
+    if (!event.strLogError.empty()) {
+        object["log_error"] = event.strLogError;
+    }
     object["elapsed"] = std::round(event.dElapsedS * 1000.0) / 1000.0;
     WriteLine(m_out, object);
 }

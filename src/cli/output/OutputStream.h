@@ -4,6 +4,7 @@
 // so the download goes on and its exit code stays the run's status.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string_view>
 
@@ -14,9 +15,13 @@ public:
     // Writes and flushes; does nothing once a write has failed.
     void Write(std::string_view text);
     bool IsBroken() const { return m_bBroken; }
+    // errno of the write that failed (ENOSPC, EPIPE); 0 while none has.
+    int ErrorNumber() const { return m_nErrno; }
     std::FILE* File() const { return m_pFile; }
 
 private:
     std::FILE* m_pFile;
-    bool m_bBroken = false;
+    // Read by other threads than the writing one (a log shared by several readers).
+    std::atomic<bool> m_bBroken{false};
+    std::atomic<int> m_nErrno{0};
 };

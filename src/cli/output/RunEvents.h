@@ -66,6 +66,8 @@ struct DoneEvent : RunEventBase {
     std::string strMessage;  // the status message of a failed run; empty on success
     std::string strDetail;   // what the system said (device or file and its reason); may be empty
     std::string strHint;     // what to do about it; may be empty
+    // A write to the log file failed: the file and the system's reason; empty when none did.
+    std::string strLogError;
 };
 
 // After a run with several readers, one per reader in list order: its outcome for the summary.

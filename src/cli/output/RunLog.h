@@ -17,12 +17,24 @@
 // Exit code of a log file that cannot be created (the usual code for it).
 inline constexpr int kCannotCreateExitCode = 73;
 
-// The log's sinks for the options: -v on stderr, --log-file at the most verbose level.
+// Why the log file may not be the file that is sent (the same file, also through a link: the
+// run would send its own growing log, or truncate what it sends); empty when it may.
+std::string LogFileConflict(const std::string& strLogFile, const std::string& strSentFile);
+
+// The log's sinks for the options: -v on stderr, --log-file at the most verbose level. The log
+// file is appended to after a line that starts the run, created 0600 when new, and must be a
+// regular file that is not a symbolic link; a failed write to it never stops the run.
 class CRunLog {
 public:
-    // False when the log file cannot be created; the reason then goes to err.
+    // False when the log file cannot be opened; the reason then goes to err. Nothing else
+    // than a regular file is opened, so that a pipe or device neither blocks nor is touched.
     bool Open(const LinuxOptions& options, COutputStream& err);
     ILogSink* Sink() { return m_tee.IsEmpty() ? nullptr : &m_tee; }
+    // "pellorin: --log-file: FILE: No space left on device; the log is incomplete" once a
+    // write to the log file failed; empty while none has.
+    std::string FileWriteError() const;
+    // Writes that line to err, where there is one (runs whose events do not carry it).
+    void ReportFileWriteError(COutputStream& err) const;
 
 private:
     struct FileCloser {
@@ -33,6 +45,7 @@ private:
     std::unique_ptr<std::FILE, FileCloser> m_pFile;
     std::unique_ptr<COutputStream> m_pFileStream;
     std::unique_ptr<CStreamLogSink> m_pFileSink;
+    std::string m_strFile;
 };
 
 // The run's events into the log as well, so that a log file tells the whole run.

@@ -17,16 +17,6 @@
 #include "core/app/PermissionHint.h"
 #include "core/engine/job/CDownloadJob.h"
 
-namespace {
-
-// The phases in which the reader is working on its own and may not answer for a while.
-bool ReaderMayBeBusy(const std::string& strPhase) {
-    return strPhase == "installing" || strPhase == "rebooting" || strPhase == "reformatting" ||
-           strPhase == "reconnecting";
-}
-
-}  // namespace
-
 int DownloadOneReader(OneReaderRun& run) {
     const LinuxOptions& options = run.command.options;
     LoaderSettings& settings = run.settings;
@@ -56,7 +46,6 @@ int DownloadOneReader(OneReaderRun& run) {
     }
     events.EmitStart(StartEventOf(settings));
 
-    InstallRunSignals();
     CUsbRemovalWatch watch(run.hidBackend, settings.m_link, run.usbIds.nVendorId,
                            run.usbIds.nProductId);
     CDownloadJob job(settings, events, DefaultTempFolder());
@@ -75,6 +64,11 @@ int DownloadOneReader(OneReaderRun& run) {
         }
     });
     run.waits->Attach(job);
+    if (CancelSignal() != 0) {
+        // The signal came before the download began: the job opens nothing.
+        bCancelNoticed = true;
+        job.Cancel();
+    }
     job.OnStartDownload();
 
     DoneEvent done;
@@ -86,9 +80,11 @@ int DownloadOneReader(OneReaderRun& run) {
         done.strDetail = FailureDetail(settings, job.FinalStatus());
         done.strHint = PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
     }
-    if (bCancelNoticed && ReaderMayBeBusy(strPhaseAtCancel)) {
-        done.strHint = FrontText(FrontTextId::ReaderMayBeBusy);
+    const std::string strBusyHint = bCancelNoticed ? BusyReaderHint(strPhaseAtCancel) : "";
+    if (!strBusyHint.empty()) {
+        done.strHint = strBusyHint;
     }
+    done.strLogError = run.log.FileWriteError();
     events.EmitDone(done);
     return settings.m_nExitCode;
 }

@@ -6,6 +6,7 @@
 #include "cli/options/LinuxOptions.h"
 #include "cli/options/TerminalUsage.h"
 #include "cli/output/PlanOutput.h"
+#include "cli/process/Signals.h"
 #include "cli/run/OneReaderRun.h"
 #include "core/engine/job/CDownloadJob.h"
 #include "core/engine/plan/PlanRun.h"
@@ -42,8 +43,19 @@ int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& opt
     readerTimes.bFastReconnect = options.eFastReconnect != FastReconnect::Off;
     readerTimes.bProbe = options.eFastReconnect == FastReconnect::Probe;
     PlanReport report;
-    PlanDownload(job, report, readerTimes, !bFromText);
-    settings.m_link.Close(true);
+    if (CancelSignal() == 0) {
+        PlanDownload(job, report, readerTimes, !bFromText);
+        settings.m_link.Close(true);
+    }
+    // A signal before or during the plan shows nothing of it: the run was cancelled.
+    if (CancelSignal() != 0) {
+        ReaderStatus cancelled;
+        cancelled.m_nCode = RS_CANCELLED;
+        if (options.bJson || !options.bQuiet) {
+            err.Write(FormatFinalMessage(cancelled) + "\n");
+        }
+        return RS_CANCELLED;
+    }
 
     const PlanShown shown{settings.m_nConnectMode, settings.m_strFileName, settings.m_strFilePath,
                           strDevice, bFromText};
@@ -63,6 +75,8 @@ int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& opt
 int PlanOneReader(OneReaderRun& run) {
     CSilentDownloadView silent;
     CDownloadJob planJob(run.settings, silent, DefaultTempFolder());
-    return RunPlan(planJob, run.settings, run.command.options, run.out, run.err,
-                   run.SerialDevice());
+    const int nCode =
+        RunPlan(planJob, run.settings, run.command.options, run.out, run.err, run.SerialDevice());
+    run.log.ReportFileWriteError(run.err);
+    return nCode;
 }

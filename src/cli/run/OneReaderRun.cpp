@@ -5,6 +5,7 @@
 
 #include "cli/options/CommandLineReason.h"
 #include "cli/options/TerminalUsage.h"
+#include "cli/process/Signals.h"
 #include "core/app/CommandLine.h"
 #include "core/app/Title.h"
 #include "core/base/ConnectMode.h"
@@ -36,10 +37,17 @@ int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
         BindLinkToReader(settings.m_link, *pReader->pDirectory, pReader->device);
     }
 
+    const std::string strLogConflict =
+        LogFileConflict(command.options.strLogFile, settings.m_strFilePath);
+    if (!strLogConflict.empty()) {
+        return ReportBadOptions(strLogConflict);
+    }
     if (!run.log.Open(command.options, run.err)) {
         return kCannotCreateExitCode;
     }
     settings.m_link.SetLog(run.log.Sink());
+    // From here on a signal cancels: the wait and the plan end early, and the port is freed.
+    InstallRunSignals(!command.options.bJson && ::isatty(STDOUT_FILENO) == 1);
 
     run.waits.emplace(settings, hidBackend, run.store, run.usbIds, command.options);
     run.waits->WaitBeforeOpening(stderr, ::isatty(STDERR_FILENO) == 1);

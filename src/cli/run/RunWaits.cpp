@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/run/RunWaits.h"
 
+#include "cli/process/Signals.h"
 #include "core/engine/presence/ReaderWaits.h"
 
 CReaderWaits::CReaderWaits(LoaderSettings& settings, IHidBackend& backend,
@@ -19,10 +20,12 @@ void CReaderWaits::WaitBeforeOpening(std::FILE* pErr, bool bTerminal) {
     if (!m_options.nWaitSeconds || m_options.identityText) {
         return;
     }
-    const auto fnPresent =
+    const auto fnReaderPresent =
         ReaderPresenceCheck(m_settings.m_link, m_backend, m_usbIds.nVendorId, m_usbIds.nProductId,
                             m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
                             BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex), PortPath());
+    // A cancel ends the wait like a reader that came; the run then opens nothing.
+    const auto fnPresent = [&fnReaderPresent] { return CancelSignal() != 0 || fnReaderPresent(); };
     bool bShown = false;
     const bool bThere = WaitForReader(
         m_settings.m_link.Clock(), *m_options.nWaitSeconds, fnPresent, [&](int nSecondsLeft) {
@@ -34,7 +37,9 @@ void CReaderWaits::WaitBeforeOpening(std::FILE* pErr, bool bTerminal) {
             bShown = true;
             std::fflush(pErr);
         });
-    if (bShown && bTerminal) {
+    if (bShown && bTerminal && CancelSignal() != 0) {
+        std::fputs("\n", pErr);
+    } else if (bShown && bTerminal) {
         std::fprintf(pErr, "\r%s\n",
                      bThere ? "The reader is there.         " : "No reader came.               ");
     }

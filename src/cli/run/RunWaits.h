@@ -20,7 +20,8 @@ public:
                  UsbIds usbIds, const LinuxOptions& options);
 
     // --wait: waits for the reader with a one-line countdown on pErr. A reader that does not
-    // come in time is not reported here: the run's opening then fails with its own code.
+    // come in time is not reported here: the run's opening then fails with its own code. A
+    // cancel signal ends the wait at once (CancelSignal tells the run).
     void WaitBeforeOpening(std::FILE* pErr, bool bTerminal);
     // --fast-reconnect: hands the job a return watch for the run's connection mode.
     void Attach(CDownloadJob& job);

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "cli/views/FrontTexts.h"
 #include "core/app/Title.h"
 #include "core/base/ConnectMode.h"
 #include "core/link/Progress.h"
@@ -19,6 +20,12 @@ StartEvent StartEventOf(const LoaderSettings& settings) {
                                : 0;
     start.strFile = settings.m_strFilePath;
     return start;
+}
+
+std::string BusyReaderHint(const std::string& strPhase) {
+    const bool bBusy = strPhase == "installing" || strPhase == "rebooting" ||
+                       strPhase == "reformatting" || strPhase == "reconnecting";
+    return bBusy ? std::string(FrontText(FrontTextId::ReaderMayBeBusy)) : std::string();
 }
 
 CEventView::CEventView(const LoaderSettings& settings, const IClock& clock)

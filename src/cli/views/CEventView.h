@@ -16,6 +16,11 @@
 // The start event of a run of these settings: version, mode, port, rate and file.
 StartEvent StartEventOf(const LoaderSettings& settings);
 
+// The warning for a run cancelled in this phase (CurrentPhase) while the reader works on its
+// own (installing, rebooting, reformatting, reconnecting): it may not answer for a while and
+// must stay connected. Empty in the other phases.
+std::string BusyReaderHint(const std::string& strPhase);
+
 class CEventView final : public IDownloadView {
 public:
     CEventView(const LoaderSettings& settings, const IClock& clock);

@@ -28,8 +28,16 @@ CReaderEventFace::CReaderEventFace(const ReaderFaceShared& shared, const ReaderD
     }
     m_events.SetPumpHook([this] {
         m_watch.Check();
-        if (m_shared.pCancel != nullptr && CancelSignal() != 0) {
+        if (m_shared.pCancel == nullptr) {
+            return;
+        }
+        if (CancelSignal() != 0) {
             m_shared.pCancel->store(true);
+        }
+        // The job stops at this pump; what it was doing tells whether the reader is busy.
+        if (m_shared.pCancel->load() && !m_bCancelNoticed) {
+            m_bCancelNoticed = true;
+            m_strPhaseAtCancel = m_events.CurrentPhase();
         }
     });
 }
@@ -43,7 +51,7 @@ void CReaderEventFace::OnJobStart() {
     m_events.EmitStart(StartEventOf(m_settings));
 }
 
-void CReaderEventFace::OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) {
+void CReaderEventFace::OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) {
     DoneEvent done;
     done.nCode = outcome.nCode;
     done.bOk = outcome.nCode == RS_OK;
@@ -52,6 +60,14 @@ void CReaderEventFace::OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus
         done.strMessage = outcome.strMessage;
         done.strDetail = FailureDetail(m_settings, finalStatus);
         done.strHint = PermissionHint(m_settings.m_nConnectMode, m_settings.m_link.LastOpenErrno());
+    }
+    const std::string strBusyHint = m_bCancelNoticed ? BusyReaderHint(m_strPhaseAtCancel) : "";
+    if (!strBusyHint.empty()) {
+        done.strHint = strBusyHint;
+        outcome.strHint = strBusyHint;
+    }
+    if (m_shared.pRunLog != nullptr) {
+        done.strLogError = m_shared.pRunLog->FileWriteError();
     }
     m_events.EmitDone(done);
 }

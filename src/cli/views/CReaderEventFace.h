@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A terminal run's part in one reader's job when several readers run: the run events of that
 // reader (each naming its device and USB port path) into the shared JSON stream, a watch for
-// the removal of its USB device, and the run's cancel signal passed on to every job.
+// the removal of its USB device, and the run's cancel signal passed on to every job (with the
+// warning for a reader that a cancel left installing or rebooting).
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,7 @@ struct ReaderFaceShared {
     std::mutex* pJsonMutex = nullptr;
     std::atomic<bool>* pCancel = nullptr;  // set once a cancel signal came
     ILogSink* pLog = nullptr;              // -v, --log-file: the run's log; null without
+    const CRunLog* pRunLog = nullptr;      // the run's log, for a failed write to its file
 };
 
 class CReaderEventFace final : public IReaderJobFace {
@@ -60,7 +62,7 @@ public:
 
     IDownloadView& View() override { return m_events; }
     void OnJobStart() override;
-    void OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) override;
+    void OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) override;
 
 private:
     const ReaderFaceShared& m_shared;
@@ -71,4 +73,6 @@ private:
     std::unique_ptr<CLockedEventSink> m_pLockedJson;
     std::unique_ptr<CPrefixLogSink> m_pLog;
     std::unique_ptr<CEventLog> m_pEventLog;
+    bool m_bCancelNoticed = false;
+    std::string m_strPhaseAtCancel;
 };

@@ -238,6 +238,9 @@ void CTerminalView::OnDone(const DoneEvent& event) {
     if (!event.strHint.empty()) {
         m_err.Write(WrapToWidth(event.strHint, m_options.nErrorColumns) + "\n");
     }
+    if (!event.strLogError.empty()) {
+        m_err.Write(event.strLogError + "\n");
+    }
 }
 
 void CTerminalView::DrawBars(int nCurrent, int nOverall, const std::string& strFile,

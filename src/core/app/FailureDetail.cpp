@@ -92,6 +92,9 @@ std::string FileProblem(const std::string& strPath) {
 }
 
 std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& status) {
+    if (!status.m_strDetail.empty()) {
+        return kPrefix + status.m_strDetail;
+    }
     switch (status.m_nCode) {
         case RS_USB_OPEN_FAILED:
         case RS_SERIAL_OPEN_FAILED:

@@ -34,12 +34,37 @@ int OpenRegularFile(const std::string& strPath, long long* pnSize) {
     return fd;
 }
 
+namespace {
+
+bool StatOf(int fd, long long& nSize, timespec& modified) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    nSize = static_cast<long long>(st.st_size);
+    modified = st.st_mtim;
+    return true;
+}
+
+}  // namespace
+
 bool RegularFile::Open(const std::string& strPath) {
     if (m_fd >= 0) {
         return false;
     }
-    m_fd = OpenRegularFile(strPath, &m_nSize);
+    m_fd = OpenRegularFile(strPath);
+    if (m_fd >= 0 && !StatOf(m_fd, m_nSize, m_modified)) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
     return m_fd >= 0;
+}
+
+bool RegularFile::ChangedSinceOpen() const {
+    long long nSize = 0;
+    timespec modified{};
+    return !StatOf(m_fd, nSize, modified) || nSize != m_nSize ||
+           modified.tv_sec != m_modified.tv_sec || modified.tv_nsec != m_modified.tv_nsec;
 }
 
 long long RegularFile::Read(void* pBuffer, std::size_t nCount) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
 
     bool Open(const std::string& strPath);
     long long Size() const { return m_nSize; }
+    // Whether the file's size or modification time is no longer what it was at Open: it was
+    // written to since, so what was read may be neither its old content nor its new one.
+    bool ChangedSinceOpen() const;
     // Reads up to nCount bytes at the current position; the count read, 0 at the end, -1 on error.
     // Reads from the file in large pieces, so that small reads cost no system call each.
     long long Read(void* pBuffer, std::size_t nCount);
@@ -33,6 +37,7 @@ private:
 
     int m_fd = -1;
     long long m_nSize = 0;
+    timespec m_modified{};
     std::unique_ptr<char[]> m_pBuffer;
     std::size_t m_nBuffered = 0;  // bytes in the buffer
     std::size_t m_nTaken = 0;     // of them already handed out

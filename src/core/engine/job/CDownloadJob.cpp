@@ -53,7 +53,11 @@ void CDownloadJob::OnStartDownload() {
     CReaderLink& link = m_settings.m_link;
     m_view.BeginRun();
 
-    if (m_settings.m_bCommandLine) {
+    if (m_settings.m_bCommandLine && m_bCancel) {
+        // Cancelled before it began (while the run waited for the reader): nothing is opened.
+        status.m_nCode = RS_CANCELLED;
+        bOk = false;
+    } else if (m_settings.m_bCommandLine) {
         bOk = link.Open(status, m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
                         BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex), false) &&
               link.QueryReaderInfo(status, transfer::kWriteTimeoutMs, transfer::kShortReplyWaitMs,

@@ -91,10 +91,13 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
         return false;
     }
 
+    // The file goes out as it was when opened: bytes written to it since are not sent.
     std::uint8_t block[transfer::kBlockSize];
     long long nSent = 0;
-    for (;;) {
-        const long long nRead = file.Read(block, sizeof block);
+    while (nSent < nSize) {
+        const auto nWant = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(sizeof block), nSize - nSent));
+        const long long nRead = file.Read(block, nWant);
         if (nRead < 0) {
             status.m_nCode = RS_FILE_READ_FAILED;
             return false;
@@ -118,6 +121,12 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
         }
     }
 
+    // A file that changed while it was sent is not what the reader got: it is not stored.
+    if (file.ChangedSinceOpen()) {
+        status.m_nCode = RS_FILE_OPEN_FAILED;
+        status.m_strDetail = strPath + ": the file changed while it was sent";
+        return false;
+    }
     bool bEnded = false;
     if (bEndWithName) {
         std::vector<std::uint8_t> payload(strName.begin(), strName.end());

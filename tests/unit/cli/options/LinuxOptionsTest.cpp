@@ -113,9 +113,60 @@ TEST(LinuxOptionsTest, MalformedOptionsNameTheProblem) {
     }
 }
 
-TEST(LinuxOptionsTest, UnknownLongTokensStayForTheDownloadOptions) {
-    // The download options ignore tokens they do not know; so do we, leaving them in place.
-    const Extracted result = Extract({"--help", "--version", "--jsonx", "-x", "-vq"});
-    EXPECT_TRUE(result.bOk);
-    EXPECT_EQ(result.rest, (Tokens{"--help", "--version", "--jsonx", "-x", "-vq"}));
+TEST(LinuxOptionsTest, LongOptionsMatchWithoutCase) {
+    const Extracted result = Extract({"--PLAN", "--Json", "-f", "app.dl", "--Fast-Reconnect=PROBE",
+                                      "-c", "usb", "--DEVICE", "/dev/Hidraw3"});
+    ASSERT_TRUE(result.bOk) << result.strError;
+    EXPECT_EQ(result.rest, (Tokens{"-f", "app.dl", "-c", "usb"}));
+    EXPECT_TRUE(result.options.bPlan && result.options.bJson);
+    EXPECT_EQ(result.options.eFastReconnect, FastReconnect::Probe);
+    // A value keeps its letters.
+    EXPECT_EQ(result.options.devices, (Tokens{"/dev/Hidraw3"}));
+}
+
+// A --word that is none of ours, or short options run together, would otherwise be ignored and
+// the download would run without what was asked for.
+TEST(LinuxOptionsTest, UnknownLongOptionsAndShortClustersAreRefused) {
+    struct Case {
+        Tokens tokens;
+        std::string strError;
+    };
+    for (const Case& c : {
+             Case{{"--plna", "-f", "fw.zip", "-c", "usb"},
+                  "--plna: unknown option; did you mean --plan?"},
+             Case{{"-f", "fw.zip", "-c", "usb", "--jsn"},
+                  "--jsn: unknown option; did you mean --json?"},
+             Case{{"--dry-run", "-f", "fw.zip", "-c", "usb"}, "--dry-run: unknown option"},
+             Case{{"--Verbos"}, "--Verbos: unknown option; did you mean --verbose?"},
+             Case{{"--fast-reconect=probe"},
+                  "--fast-reconect: unknown option; did you mean --fast-reconnect?"},
+             Case{{"--versoin"}, "--versoin: unknown option; did you mean --version?"},
+             Case{{"---plan"}, "---plan: unknown option; did you mean --plan?"},
+             Case{{"-vq", "-f", "fw.zip", "-c", "usb"}, "-vq: short options go one by one (-v -q)"},
+             Case{{"-qv"}, "-qv: short options go one by one (-v -q)"},
+             Case{{"-vvq"}, "-vvq: short options go one by one (-v -q)"},
+             Case{{"--help", "-f", "fw.zip", "-c", "usb"},
+                  "--help stands alone; it cannot be combined with a download"},
+             Case{{"--version", "--version"},
+                  "--version stands alone; it cannot be combined with a download"},
+             Case{{"--help=me"}, "--help: takes no value"},
+         }) {
+        const Extracted result = Extract(c.tokens);
+        EXPECT_FALSE(result.bOk) << c.strError;
+        EXPECT_EQ(result.strError, c.strError);
+    }
+}
+
+TEST(LinuxOptionsTest, WhatTheDownloadOptionsIgnoreStaysTheirs) {
+    // Single-dash tokens that are no option, a bare "--", and any token in a value position.
+    for (const Tokens& line :
+         {Tokens{"-x", "-vV", "-Q", "--", "-f", "app.dl", "-c", "usb"},
+          Tokens{"-f", "--plna", "-c", "usb"}, Tokens{"-f", "-vq", "-c", "usb"}}) {
+        const Extracted result = Extract(line);
+        EXPECT_TRUE(result.bOk) << result.strError;
+        EXPECT_EQ(result.rest, line);
+    }
+    // --help and --version alone, in any case, reach the program in lower case.
+    EXPECT_EQ(Extract({"--HELP"}).rest, (Tokens{"--help"}));
+    EXPECT_EQ(Extract({"--json", "--Version"}).rest, (Tokens{"--version"}));
 }
