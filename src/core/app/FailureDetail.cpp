@@ -55,21 +55,6 @@ std::string OpenDetail(const LoaderSettings& settings) {
     return strDetail;
 }
 
-// A reader that answered a reconnect with another reader ID, both IDs as the status line
-// shows them; empty when none did.
-std::string OtherReaderDetail(const CReaderLink& link) {
-    const auto& other = link.OtherReader();
-    if (!other) {
-        return {};
-    }
-    char szText[160];
-    std::snprintf(szText, sizeof szText,
-                  "another reader answered after the reconnect: reader ID %010lld instead of "
-                  "%010lld; nothing more was sent to it",
-                  static_cast<long long>(other->nFound), static_cast<long long>(other->nExpected));
-    return kPrefix + std::string(szText);
-}
-
 }  // namespace
 
 std::string BusyReaderText(int nConnectMode, const CReaderLink& link) {
@@ -99,8 +84,10 @@ std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& st
         case RS_USB_OPEN_FAILED:
         case RS_SERIAL_OPEN_FAILED:
             return OpenDetail(settings);
-        case RS_NOT_CONNECTED:
-            return OtherReaderDetail(settings.m_link);
+        case RS_NOT_CONNECTED: {
+            const std::string& strFailure = settings.m_link.TransportFailure();
+            return strFailure.empty() ? std::string() : kPrefix + strFailure;
+        }
         case RS_FILE_OPEN_FAILED:
         case RS_FILE_READ_FAILED:
         case RS_BAD_FILE_SIZE:

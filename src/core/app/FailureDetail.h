@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The one line that says more about a failed command-line run than its status message: the
-// device and the system's reason for a failed open, the file and the system's reason when the
-// file or package cannot be read, or both reader IDs when another reader answered a reconnect.
+// device and the system's reason for a failed open, why the transport failed once the reader
+// was open, or the file and the system's reason when the file or package cannot be read.
 // Front ends print it after the message.
 #pragma once
 

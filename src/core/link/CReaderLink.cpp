@@ -3,6 +3,7 @@
 // transport that the current mode names.
 #include "core/link/CReaderLink.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -94,6 +95,7 @@ bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
         m_serial.Close();
     }
     m_nMode = CONNECT_USB;
+    m_strTransportFailure.clear();
     const bool bOpened =
         m_fnUsbNode ? OpenNamedHid(m_fnUsbNode()) : m_hid.Open(m_nVendorId, m_nProductId);
     if (!bOpened) {
@@ -137,6 +139,7 @@ std::string CReaderLink::PortPath(int nMode, int nPort) const {
 }
 
 bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW) {
+    m_strTransportFailure.clear();
     const int nMode = m_nMode;
     m_serial.SetPathForPort([this, nMode](int nPort) { return PortPath(nMode, nPort); });
     if (m_serial.Open(m_nPort, LinkSerialSettings(nBitsPerSecond), kSerialLimitMs, kSerialLimitMs,
@@ -193,12 +196,23 @@ bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCou
         m_log.WriteBytes("write", pData, static_cast<std::size_t>(nCount));
     }
     switch (m_nMode) {
-        case CONNECT_USB:
-            return m_hid.WriteBytes(nTimeoutMs, pData, nCount);
+        case CONNECT_USB: {
+            // hidapi keeps the system's reason in errno where it has one.
+            errno = 0;
+            if (m_hid.WriteBytes(nTimeoutMs, pData, nCount)) {
+                return true;
+            }
+            NoteTransportFailure("write", true, errno != 0 ? std::strerror(errno) : "");
+            return false;
+        }
         case CONNECT_SERIAL:
         case CONNECT_VCOM:
             // The port's own write limits apply; the given limit is not used here.
-            return m_serial.Write(pData, nCount) == nCount;
+            if (m_serial.Write(pData, nCount) == nCount) {
+                return true;
+            }
+            NoteTransportFailure("write", m_serial.IsGone(), m_serial.LastFailure());
+            return false;
         default:
             return false;
     }
@@ -208,9 +222,35 @@ bool CReaderLink::TransportGone() const {
     return (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) && m_serial.IsGone();
 }
 
-void CReaderLink::DrainOutput() {
-    if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
-        m_serial.Flush();
+bool CReaderLink::DrainOutput() {
+    if ((m_nMode != CONNECT_SERIAL && m_nMode != CONNECT_VCOM) || m_serial.Flush()) {
+        return true;
+    }
+    m_bOpen = false;
+    NoteTransportFailure("drain", false, m_serial.LastFailure());
+    return false;
+}
+
+void CReaderLink::SetTransferBlock(int nBlock, int nBlocks) {
+    m_nTransferBlock = nBlock;
+    m_nTransferBlocks = nBlocks;
+}
+
+void CReaderLink::NoteTransportFailure(const char* szOperation, bool bGone,
+                                       const std::string& strReason) {
+    std::string strPlace;
+    if (m_nTransferBlock > 0) {
+        strPlace = " at block " + std::to_string(m_nTransferBlock) + " of " +
+                   std::to_string(m_nTransferBlocks);
+    }
+    const std::string strWhy = strReason.empty() ? std::string() : ": " + strReason;
+    m_log.Write(LogLevel::Info, std::string(szOperation) + " failed" + strPlace + strWhy);
+    if (bGone) {
+        m_strTransportFailure = "the reader went away" + strPlace + strWhy;
+    } else if (std::strcmp(szOperation, "read") == 0) {
+        m_strTransportFailure = "reading from the reader failed" + strPlace + strWhy;
+    } else {
+        m_strTransportFailure = "the reader took no more data" + strPlace + strWhy;
     }
 }
 
@@ -223,14 +263,20 @@ int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
             nRead = m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
             break;
         case CONNECT_SERIAL:
-        case CONNECT_VCOM:
+        case CONNECT_VCOM: {
+            // A port already gone fails every read at once; its reason was logged when it went.
+            const bool bWasGone = m_serial.IsGone();
             nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
                                : m_serial.Read(pBuffer, nCapacity);
+            if (nRead == 0 && !bWasGone && !m_serial.LastFailure().empty()) {
+                NoteTransportFailure("read", m_serial.IsGone(), m_serial.LastFailure());
+            }
             if (nRead == 0 && m_serial.IsGone()) {
                 m_bOpen = false;
                 return kDeviceGone;
             }
             break;
+        }
         default:
             break;
     }

@@ -64,7 +64,17 @@ public:
     bool WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount);
     int ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
     // Returns once the bytes written so far have left a serial line; nothing to do on USB.
-    void DrainOutput();
+    // False (and the link no longer open) when the line still holds them well after their
+    // time on the wire.
+    bool DrainOutput();
+
+    // Where a file transfer stands, for the log and the failure detail: block nBlock of
+    // nBlocks, counted from 1; 0 outside the data blocks.
+    void SetTransferBlock(int nBlock, int nBlocks);
+    // Why the transport failed in the current exchange, one line for the user ("the reader
+    // went away at block 11 of 250: Input/output error"); empty when it did not. Each command
+    // and each opening starts afresh.
+    const std::string& TransportFailure() const { return m_strTransportFailure; }
 
     // Command exchange.
     // The largest payload SendCommand takes in the send form now in use.
@@ -85,8 +95,9 @@ public:
     bool Handshake(ReaderStatus& status, bool withFinalW);
 
     // Keeps a run on one reader: with a reader ID expected (not 0), a handshake whose reader
-    // answers with another ID fails with RS_NOT_CONNECTED right after the identity query, so
-    // nothing more reaches that reader and the link stays closed. 0: any reader may answer.
+    // answers with another ID fails with RS_NOT_CONNECTED right after the identity query (the
+    // status's detail names both IDs), so nothing more reaches that reader and the link stays
+    // closed. 0: any reader may answer.
     void ExpectReaderId(std::int64_t nReaderId) { m_nExpectedReaderId = nReaderId; }
     struct ReaderIdMismatch {
         std::int64_t nExpected = 0;
@@ -123,6 +134,9 @@ private:
     // The serial device hung up or vanished (HUP, EIO, ENODEV on the open port).
     bool TransportGone() const;
     void LogOpenFailure() const;
+    // Logs a failed transfer ("write failed at block 11 of 250: Input/output error") and
+    // keeps it as the transport failure.
+    void NoteTransportFailure(const char* szOperation, bool bGone, const std::string& strReason);
 
     IClock& m_clock;
     // Set for the reply polls of a timed wait: a serial read then takes only what has arrived.
@@ -138,4 +152,7 @@ private:
     std::int64_t m_nExpectedReaderId = 0;
     std::optional<ReaderIdMismatch> m_otherReader;
     CLog m_log;
+    int m_nTransferBlock = 0;
+    int m_nTransferBlocks = 0;
+    std::string m_strTransportFailure;
 };

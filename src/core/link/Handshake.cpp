@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The identity query and the connection handshake that ends every opening of the link.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "core/base/StatusCodes.h"
@@ -30,6 +31,16 @@ std::uint8_t InterfaceDigit(int nMode) {
         default:
             return '1';
     }
+}
+
+// Both IDs as the status line shows them.
+std::string OtherReaderText(const CReaderLink::ReaderIdMismatch& other) {
+    char szText[160];
+    std::snprintf(szText, sizeof szText,
+                  "another reader answered after the reconnect: reader ID %010lld instead of "
+                  "%010lld; nothing more was sent to it",
+                  static_cast<long long>(other.nFound), static_cast<long long>(other.nExpected));
+    return szText;
 }
 
 }  // namespace
@@ -97,12 +108,9 @@ bool CReaderLink::Handshake(ReaderStatus& status, bool withFinalW) {
     if (bOk && m_nExpectedReaderId != 0 && info.m_nSerialNumber != m_nExpectedReaderId) {
         m_otherReader = ReaderIdMismatch{m_nExpectedReaderId, info.m_nSerialNumber};
         status.m_nCode = RS_NOT_CONNECTED;
+        status.m_strDetail = OtherReaderText(*m_otherReader);
         bOk = false;
-        if (m_log.Enabled(LogLevel::Info)) {
-            m_log.Write(LogLevel::Info, "another reader answered: reader ID " +
-                                            std::to_string(info.m_nSerialNumber) + ", expected " +
-                                            std::to_string(m_nExpectedReaderId));
-        }
+        m_log.Write(LogLevel::Info, status.m_strDetail);
     }
 
     info.m_bPacketMode = m_readerInfo.m_bPacketMode;

@@ -301,6 +301,18 @@ case_vcom_unplug() { unplug_case "$DATA/big.img" -c vcom -p 1; }
 # device in its wait for the reader's confirmation and must end there, not wait it out.
 case_vcom_unplug_in_wait() { unplug_case "$DATA/pattern.img" -c vcom -p 1; }
 
+# The reader stops reading its line mid-transfer in RS-232 mode: what the host writes then
+# stays queued in the kernel (the USB link refuses it, as a UART does with CTS dropped). The
+# drain after a block gives up instead of waiting for ever: code 4, and a detail line on the
+# bytes still waiting.
+case_rs232_held_line() {
+    start_sim --stop-reading-after-blocks 3 || return 1
+    run_pellorin 100 --device "$(host_tty "$SERIAL")" -f "$DATA/big.img" -c serial -p 1 -b 115200
+    expect_code 4 || return 1
+    grep -Eq '^pellorin: the reader took no more data at block [0-9]+ of 2185: [0-9]+ bytes still waiting to go out after [0-9]+ ms$' "$DIR/err" ||
+        { WHY="no detail line on the bytes still waiting"; return 1; }
+}
+
 # A firmware file whose plan waits 20, 90 and 20 s with the link left open: the reader reboots
 # during the first wait, and only the terminal run's removal watch, seeing the hidraw node go,
 # makes the reconnect step open it anew (else the last commands go to the dead handle). It runs
@@ -445,5 +457,6 @@ usb-unreadable-neighbour:case_usb_unreadable_neighbour
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
 usb-leave-in-install:case_usb_leave_in_install
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
-vcom-unplug-in-wait:case_vcom_unplug_in_wait wizard-monitor:case_wizard_monitor
+vcom-unplug-in-wait:case_vcom_unplug_in_wait rs232-held-line:case_rs232_held_line
+wizard-monitor:case_wizard_monitor
 many-readers:case_many_readers"
