@@ -10,6 +10,7 @@
 #include <QtMath>
 
 #include "core/app/PersistedSettings.h"
+#include "core/base/ConnectMode.h"
 #include "gui/ButtonTexts.h"
 #include "gui/DialogControls.h"
 #include "gui/MessageBox.h"
@@ -27,6 +28,15 @@ namespace {
 constexpr int kProductName = 58;
 constexpr int kNoNotifications = 75;
 constexpr int kNoReconnect = 76;
+
+// On USB an event counts only for the device the link holds: while the link is open on a node,
+// another reader with the same IDs (on the same hub, say) comes and goes without touching it.
+// Once the link is closed, or in the serial modes, every event counts.
+bool ConcernsTheLink(const CReaderLink& link, const std::string& strNode) {
+    const std::string& strHeld = link.OpenUsbNode();
+    return link.m_nMode != CONNECT_USB || !link.m_bOpen || strNode.empty() || strHeld.empty() ||
+           strNode == strHeld;
+}
 
 }  // namespace
 
@@ -130,12 +140,16 @@ bool CLoaderWizard::RegisterForDeviceNotifications() {
         m_pOwnMonitor = CreateUdevDeviceMonitor(m_services.usbIds);
         m_pMonitor = m_pOwnMonitor.get();
     }
-    return m_pMonitor->Start([this](int nEvent) { OnDeviceChange(nEvent); });
+    return m_pMonitor->Start(
+        [this](int nEvent, const std::string& strNode) { OnDeviceChange(nEvent, strNode); });
 }
 
-void CLoaderWizard::OnDeviceChange(int nEvent) {
+void CLoaderWizard::OnDeviceChange(int nEvent, const std::string& strNode) {
     ReaderStatus status;
     CReaderLink& link = m_pSettings->m_link;
+    if (!ConcernsTheLink(link, strNode)) {
+        return;
+    }
     if (nEvent == DBT_DEVICEARRIVAL) {
         // A further arrival during the wait is covered by the reopen that follows it.
         if (m_bReconnectWaitRunning) {

@@ -61,7 +61,8 @@ public:
     // Registration for device notifications; string 75 when it cannot be had.
     void OnInitDialog();
     bool RegisterForDeviceNotifications();
-    void OnDeviceChange(int nEvent);
+    // strNode: the device node of the event; empty counts for any device.
+    void OnDeviceChange(int nEvent, const std::string& strNode = {});
 
     CWizardPage* Page(int nId) const;
     CFileDownloadPage* DownloadPage() const { return m_pageFileDownload; }

@@ -5,6 +5,8 @@
 #include <libudev.h>
 
 #include <QSocketNotifier>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/DeviceMonitor.h"
@@ -62,21 +64,23 @@ private:
     void ReadEvents() {
         // The socket is non-blocking: take every pending device first, then report, since a
         // handler may run a modal wait in which this is called again.
-        std::vector<int> events;
+        std::vector<std::pair<int, std::string>> events;
         while (udev_device* pDevice = udev_monitor_receive_device(m_pMonitor)) {
             const char* pszAction = udev_device_get_action(pDevice);
             const char* pszDevpath = udev_device_get_devpath(pDevice);
             if (pszAction != nullptr && pszDevpath != nullptr) {
                 if (const int nEvent = ReaderDeviceEvent(pszAction, pszDevpath, m_reader)) {
-                    events.push_back(nEvent);
+                    // A removal still names its node: udev sends it along with the event.
+                    const char* pszNode = udev_device_get_devnode(pDevice);
+                    events.emplace_back(nEvent, pszNode != nullptr ? pszNode : "");
                 }
             }
             udev_device_unref(pDevice);
         }
-        for (int nEvent : events) {
+        for (const auto& [nEvent, strNode] : events) {
             const EventHandler fnHandler = m_fnHandler;
             if (fnHandler) {
-                fnHandler(nEvent);
+                fnHandler(nEvent, strNode);
             }
         }
     }

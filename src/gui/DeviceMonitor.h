@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/app/PersistedSettings.h"
 
@@ -16,7 +17,8 @@ enum DeviceEvent : int {
 
 class IDeviceMonitor {
 public:
-    using EventHandler = std::function<void(int nEvent)>;
+    // strNode: the device node the event is about ("/dev/hidraw3"); empty when unknown.
+    using EventHandler = std::function<void(int nEvent, const std::string& strNode)>;
 
     virtual ~IDeviceMonitor() = default;
     // Starts reporting events to fnHandler on the user-interface thread until the monitor is

@@ -62,6 +62,43 @@ TEST_F(UsbRemovalWatchTest, RebootDuringFixedWaitsLeadsToAReopen) {
     }
 }
 
+// The reader leaves the bus while it installs and is back before the install wait is over, under
+// its old node or a new one: the wait runs its course on the link the watch marked closed, and
+// the reconnect step opens the reader anew and sets its factory defaults.
+TEST_F(UsbRemovalWatchTest, ReaderThatLeavesAndReturnsDuringTheInstallIsReopenedAfterTheWait) {
+    reader.Configure([](SimReaderConfig& r) { r.m_nInstallDelayMs = kSimNever; });
+    WriteFile(files / "app.adl", Firmware(".adl", "21000000050016"));
+    settings.m_strFilePath = files / "app.adl";
+    settings.m_strFileName = "app.adl";
+    for (const char* szNode : {CSimHidAdapter::kDefaultPath, "sim-reader-new-node"}) {
+        SCOPED_TRACE(szNode);
+        reader.ClearRecords();
+        adapter.PlugInto(bus);
+        std::int64_t nLeftAtMs = -1;
+        view.onPump = [&] {
+            const bool bInstalling =
+                !view.stepTexts.empty() &&
+                view.stepTexts.back() == "Waiting for the firmware file to be installed...";
+            if (bInstalling && nLeftAtMs < 0) {
+                nLeftAtMs = clock.NowMs();
+                adapter.UnplugFromBus();
+            } else if (bInstalling && !adapter.IsPlugged() && clock.NowMs() - nLeftAtMs >= 5000) {
+                adapter.PlugInto(bus, szNode);
+            }
+            adapter.Service();
+            watch.Check();
+        };
+        job.OnStartDownload();
+
+        EXPECT_GE(nLeftAtMs, 0);
+        EXPECT_EQ(job.FinalStatus().m_nCode, RS_OK);
+        EXPECT_EQ(view.strResult, "The file was successfully downloaded.");
+        const std::string strLetters = reader.CommandLetters();
+        ASSERT_GE(strLetters.size(), 8u);
+        EXPECT_EQ(strLetters.substr(strLetters.size() - 8), "\x05PPPIWJW");
+    }
+}
+
 TEST_F(UsbRemovalWatchTest, LooksOnlyWhileAWaitRuns) {
     ReaderStatus status;
     ASSERT_TRUE(settings.m_link.Open(status, CONNECT_USB, 0, 0, false));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
+#include <vector>
 
 #include "gui/ResourceIds.h"
 #include "gui/pages/CFileDownloadPage.h"
@@ -95,6 +97,63 @@ TEST(DeviceChangeTest, ArrivalDuringTheRebootWaitNeitherWaitsNorReopens) {
     EXPECT_EQ(
         h.Page<CFileDownloadPage>(IDD_FILE_DOWNLOAD)->findChild<QLabel*>("control1020")->text(),
         "The file was successfully downloaded.");
+}
+
+// Another reader with the reader's IDs on the same hub: plugged in and pulled out again.
+void PassAnotherReader(CWizardHarness& h) {
+    CSimReader other{h.clock};
+    CSimHidAdapter otherAdapter{other};
+    otherAdapter.PlugInto(h.bus, "/dev/hidraw7");
+    otherAdapter.UnplugFromBus();
+}
+
+TEST(DeviceChangeTest, AnotherReaderOnTheFileSelectionPageIsLeftAlone) {
+    CWizardHarness h;
+    h.WalkToFileSelect();
+    CShownCounter waits(QStringLiteral("reconnectDialog"));
+    h.reader.ClearRecords();
+    PassAnotherReader(h);
+    ASSERT_TRUE(ProcessUntil([&] { return h.monitor.Delivered() == 2; }));
+    EXPECT_EQ(waits.Count(), 0);
+    EXPECT_TRUE(h.pSettings->m_link.m_bOpen);
+    EXPECT_TRUE(h.reader.Commands().empty());
+    EXPECT_TRUE(h.messages.Records().empty()) << h.messages.Texts().join('\n').toStdString();
+}
+
+// The reader installs its firmware while another reader comes and goes: the install wait ends
+// with the reader's confirmation, and after the reboot the reader is reopened and gets the
+// factory defaults.
+TEST(DeviceChangeTest, AnotherReaderDuringTheInstallWaitLeavesTheDownloadAlone) {
+    CWizardHarness h;
+    h.reader.Configure([](SimReaderConfig& c) { c.m_nInstallDelayMs = 10000; });
+    h.WalkToFileSelect();
+    const std::string strPath = h.files / "app.adl";
+    enginetest::WriteFile(strPath, enginetest::Firmware(".adl", "21000000050016"));
+    h.TypePath(strPath);
+    h.DuringDownload([&] { PassAnotherReader(h); }, PHASE_INSTALLING);
+    h.reader.ClearRecords();
+    ASSERT_TRUE(h.Next());
+    ASSERT_TRUE(h.WaitForDownload());
+
+    // The other reader's two events, then the reader's own reboot off the bus and back.
+    EXPECT_EQ(h.monitor.Delivered(), 4);
+    EXPECT_TRUE(h.messages.Records().empty()) << h.messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(
+        h.Page<CFileDownloadPage>(IDD_FILE_DOWNLOAD)->findChild<QLabel*>("control1020")->text(),
+        "The file was successfully downloaded.");
+    const std::string strLetters = h.reader.CommandLetters();
+    // The reopen, the factory defaults, and the wizard's fresh look at the identity.
+    ASSERT_GE(strLetters.size(), 9u);
+    EXPECT_EQ(strLetters.substr(strLetters.size() - 9), "\x05PPPIWJWI");
+    // The confirmation ended the install wait, long before its 100 s were over.
+    ASSERT_FALSE(h.reader.Files().empty());
+    const std::int64_t nFileEndMs = h.reader.Files().front().m_nTimeMs;
+    const std::vector<SimCommandRecord> commands = h.reader.Commands();
+    const auto reopen = std::find_if(commands.begin(), commands.end(), [&](const auto& c) {
+        return c.m_nCommand == 0x05 && c.m_nTimeMs > nFileEndMs;
+    });
+    ASSERT_NE(reopen, commands.end());
+    EXPECT_LT(reopen->m_nTimeMs - nFileEndMs, 100000);
 }
 
 TEST(DeviceChangeTest, WizardGoesOnWhenNotificationsCannotBeHad) {

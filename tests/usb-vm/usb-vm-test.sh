@@ -19,7 +19,7 @@ build_dir=
 vendor=
 product=
 work=
-timeout_s=${USB_VM_TIMEOUT:-420}
+timeout_s=${USB_VM_TIMEOUT:-540}
 cases=
 boot_limit_s=90
 while [ $# -gt 0 ]; do

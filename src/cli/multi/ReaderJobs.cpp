@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/multi/CReaderRowView.h"
+#include "core/app/FailureDetail.h"
 #include "core/base/StatusCodes.h"
 #include "core/engine/job/CDownloadJob.h"
 #include "devices/ReaderChoice.h"
@@ -41,6 +42,9 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
     outcome.nReaderId = view.Row().nReaderId;
     outcome.nCode = settings.m_nExitCode;
     outcome.strMessage = OutcomeMessage(outcome.nCode, job.FinalStatus(), view.ResultText());
+    if (outcome.nCode != RS_OK) {
+        outcome.strDetail = FailureDetail(settings, job.FinalStatus());
+    }
     if (pFace) {
         pFace->OnJobEnd(outcome, job.FinalStatus());
     }

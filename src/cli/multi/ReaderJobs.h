@@ -61,6 +61,8 @@ struct ReaderOutcome {
     std::int64_t nReaderId = 0;
     int nCode = 0;
     std::string strMessage;
+    // The failure's detail line (see FailureDetail); empty on success or when there is none.
+    std::string strDetail;
     // What to do about the outcome beyond its message (after a cancel in an install wait: the
     // reader may still be busy); empty when there is nothing.
     std::string strHint;

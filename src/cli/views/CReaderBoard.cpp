@@ -116,6 +116,9 @@ void CReaderBoard::PrintSummary(const std::vector<ReaderOutcome>& outcomes) {
         std::fprintf(m_pOut, "%-28s %-10s %4d  %s\n", strLabel.c_str(),
                      ReaderId(outcome.nReaderId).c_str(), outcome.nCode,
                      outcome.strMessage.c_str());
+        if (!outcome.strDetail.empty()) {
+            std::fprintf(m_pOut, "  %s\n", EscapeControlCharacters(outcome.strDetail).c_str());
+        }
         if (outcome.nCode == 0) {
             ++nSucceeded;
         } else {

@@ -22,7 +22,8 @@ public:
 
     void OnReaderEvent(std::size_t nIndex, ReaderEvent event, const ReaderRow& row) override;
 
-    // The table of outcomes and which readers failed.
+    // The table of outcomes (a failed reader's detail line below its row) and which readers
+    // failed.
     void PrintSummary(const std::vector<ReaderOutcome>& outcomes);
 
 private:

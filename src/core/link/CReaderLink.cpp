@@ -218,6 +218,10 @@ bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCou
     }
 }
 
+bool CReaderLink::TransportGone() const {
+    return (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) && m_serial.IsGone();
+}
+
 bool CReaderLink::DrainOutput() {
     if ((m_nMode != CONNECT_SERIAL && m_nMode != CONNECT_VCOM) || m_serial.Flush()) {
         return true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/base/Clock.h"
@@ -93,6 +94,19 @@ public:
     bool ReadReaderInfo(ReaderInfo* pInfo);
     bool Handshake(ReaderStatus& status, bool withFinalW);
 
+    // Keeps a run on one reader: with a reader ID expected (not 0), a handshake whose reader
+    // answers with another ID fails with RS_NOT_CONNECTED right after the identity query (the
+    // status's detail names both IDs), so nothing more reaches that reader and the link stays
+    // closed. 0: any reader may answer.
+    void ExpectReaderId(std::int64_t nReaderId) { m_nExpectedReaderId = nReaderId; }
+    struct ReaderIdMismatch {
+        std::int64_t nExpected = 0;
+        std::int64_t nFound = 0;
+    };
+    // What the last handshake found in place of the expected reader; none when it found no
+    // other reader.
+    const std::optional<ReaderIdMismatch>& OtherReader() const { return m_otherReader; }
+
     IClock& Clock() { return m_clock; }
     // errno of the transport's last failed device open (EACCES: no permission), else 0.
     int LastOpenErrno() const;
@@ -117,6 +131,8 @@ private:
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
     // Whether commands go out in raw form (a USB reader that does not take packets).
     bool SendsRaw() const;
+    // The serial device hung up or vanished (HUP, EIO, ENODEV on the open port).
+    bool TransportGone() const;
     void LogOpenFailure() const;
     // Logs a failed transfer ("write failed at block 11 of 250: Input/output error") and
     // keeps it as the transport failure.
@@ -133,6 +149,8 @@ private:
     UsbNodeResolver m_fnUsbNode;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
+    std::int64_t m_nExpectedReaderId = 0;
+    std::optional<ReaderIdMismatch> m_otherReader;
     CLog m_log;
     int m_nTransferBlock = 0;
     int m_nTransferBlocks = 0;

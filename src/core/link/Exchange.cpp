@@ -253,9 +253,10 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
                 m_bWaiting = false;
                 return false;
             }
-            // The device went away, or its removal marked the link closed: no confirmation can
-            // come any more, so the wait fails now rather than end as if it had run its course.
-            if (!m_bOpen) {
+            // A device that the transport reports gone can confirm nothing any more: the wait
+            // fails now. A link only marked closed by a device event waits on (the reader may be
+            // installing and come back); whoever waited reopens it afterwards.
+            if (!bPolled && TransportGone()) {
                 status.m_nCode = RS_NOT_CONNECTED;
                 m_bWaiting = false;
                 return false;

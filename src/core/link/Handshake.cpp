@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The identity query and the connection handshake that ends every opening of the link.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "core/base/StatusCodes.h"
 #include "core/link/CReaderLink.h"
@@ -29,6 +31,16 @@ std::uint8_t InterfaceDigit(int nMode) {
         default:
             return '1';
     }
+}
+
+// Both IDs as the status line shows them.
+std::string OtherReaderText(const CReaderLink::ReaderIdMismatch& other) {
+    char szText[160];
+    std::snprintf(szText, sizeof szText,
+                  "another reader answered after the reconnect: reader ID %010lld instead of "
+                  "%010lld; nothing more was sent to it",
+                  static_cast<long long>(other.nFound), static_cast<long long>(other.nExpected));
+    return szText;
 }
 
 }  // namespace
@@ -69,6 +81,7 @@ bool CReaderLink::Handshake(ReaderStatus& status, bool withFinalW) {
     };
 
     m_bInitializing = true;
+    m_otherReader.reset();
     // The probe always goes out in packet form; an answer keeps the link on packets.
     m_readerInfo.m_bPacketMode = true;
     if (!exchange(kProbe, nullptr, 0)) {
@@ -91,6 +104,13 @@ bool CReaderLink::Handshake(ReaderStatus& status, bool withFinalW) {
     if (bOk) {
         m_clock.Sleep(kPauseMs);
         bOk = QueryReaderInfo(status, kWriteTimeoutMs, kHandshakeIdentityWaitMs, info);
+    }
+    if (bOk && m_nExpectedReaderId != 0 && info.m_nSerialNumber != m_nExpectedReaderId) {
+        m_otherReader = ReaderIdMismatch{m_nExpectedReaderId, info.m_nSerialNumber};
+        status.m_nCode = RS_NOT_CONNECTED;
+        status.m_strDetail = OtherReaderText(*m_otherReader);
+        bOk = false;
+        m_log.Write(LogLevel::Info, status.m_strDetail);
     }
 
     info.m_bPacketMode = m_readerInfo.m_bPacketMode;

@@ -3,10 +3,10 @@
 """Real runs of pellorin --json against pellorin-sim: every line of stdout must be one object
 that the published schema accepts, the first a start and the last a done whose code is the
 exit code. Cases: success, refused firmware, a silent reader, a reader unplugged mid-transfer
-(its detail says why and where), a run cancelled by SIGINT. A plan
-(--plan) is one object of its own. Three readers named with --device, one silent: each reader's
-objects name its device, and one summary per reader in the order given comes last; SIGINT
-cancels all of them."""
+(its detail says why and where), a run cancelled by SIGINT, a reader that comes back from its
+reboot as another reader. A plan (--plan) is one object of its own. Three readers named with
+--device, one silent: each reader's objects name its device, and one summary per reader in the
+order given comes last; SIGINT cancels all of them."""
 import json
 import os
 import pty
@@ -48,8 +48,8 @@ class Sandbox:
             f.write(data)
         return path
 
-    def start(self, path):
-        return subprocess.Popen([PELLORIN, "--json", "-f", path, "-c", "vcom", "-p", "3"],
+    def start(self, path, *options):
+        return subprocess.Popen([PELLORIN, "--json", *options, "-f", path, "-c", "vcom", "-p", "3"],
                                 env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True)
 
@@ -149,6 +149,25 @@ def main():
             events, err = check("cancel", proc, 11, [l.rstrip("\n") for l in seen])
             assert "cancelled" in events[-1]["message"]
             assert events[-1]["hint"] and "still" in events[-1]["hint"], events[-1]
+        finally:
+            sim.terminate()
+            sim.wait()
+
+        # The reader comes back from its reboot as another reader (behind a link that goes
+        # away while it reboots, so the reboot wait ends with its return).
+        link = f"{root}/reader"
+        sim = subprocess.Popen([SIM, "--quiet", "--link", link, "--reboot-silence", "1000",
+                                "--after-reboot-identity", "0310010500070000000042A05C0016"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            sim.stdout.readline()
+            box.map_port(link)
+            events, err = check("another reader after the reboot",
+                                box.start(box.file("app.dl", firmware("24000000050016")),
+                                          "--fast-reconnect"), 4)
+            detail = events[-1]["detail"]
+            assert detail and "0000000042" in detail and "1234567890" in detail, events[-1]
+            assert detail in err, err
         finally:
             sim.terminate()
             sim.wait()

@@ -28,11 +28,11 @@ bool CPostedDeviceMonitor::Start(EventHandler fnHandler) {
     return true;
 }
 
-void CPostedDeviceMonitor::Post(int nEvent) {
-    QTimer::singleShot(0, [this, nEvent] {
+void CPostedDeviceMonitor::Post(int nEvent, std::string strNode) {
+    QTimer::singleShot(0, [this, nEvent, strNode = std::move(strNode)] {
         if (m_fnHandler) {
             ++m_nDelivered;
-            m_fnHandler(nEvent);
+            m_fnHandler(nEvent, strNode);
         }
     });
 }
@@ -116,8 +116,8 @@ CWizardHarness::CWizardHarness() {
     pSettings->m_link.SetPortPathMapper(MakePortPathMapper(*pStore));
     adapter.PlugInto(bus);
     // The bus's plugs and unplugs (reboots too) reach the sheet like udev's events.
-    bus.SetChangeListener([this](const HidDeviceEntry&, bool bArrived) {
-        monitor.Post(bArrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE);
+    bus.SetChangeListener([this](const HidDeviceEntry& entry, bool bArrived) {
+        monitor.Post(bArrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, entry.strPath);
     });
 }
 

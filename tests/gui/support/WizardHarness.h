@@ -44,7 +44,7 @@ class CPostedDeviceMonitor final : public IDeviceMonitor {
 public:
     bool Start(EventHandler fnHandler) override;
     void Stop() override { m_fnHandler = nullptr; }
-    void Post(int nEvent);
+    void Post(int nEvent, std::string strNode = {});
     // Events that reached the sheet's handler.
     int Delivered() const { return m_nDelivered; }
 

@@ -48,39 +48,54 @@ TEST_F(ReaderFaultsTest, ReaderThatRepeatsEveryReplyInItsOwnReportIsUnderstood) 
 }
 
 // The reader leaves the bus during the wait for its confirmation and the removal marks the
-// link closed: the step fails as not connected, and text, result and exit code agree.
-TEST_F(ReaderFaultsTest, ReaderGoneDuringAConfirmationWaitFailsTheRun) {
+// link closed: the wait runs its course, and the job then opens the reader anew (after the
+// storing wait at once, after the install wait in the reconnect step). A reader that is back
+// by then gets the rest of the run; one that is not fails the opening, and text, result and
+// exit code agree.
+TEST_F(ReaderFaultsTest, ReaderGoneDuringAConfirmationWaitIsOpenedAnewAfterTheWait) {
     struct Case {
         const char* szName;
         const char* szFile;
+        bool bBack;
+        int nCode;
+        const char* szLettersAfterWait;
     };
     const Case cases[] = {
-        {"storing wait of a plain file", "logo.img"},
-        {"install wait of firmware", "app.adl"},
+        {"storing wait, reader back", "logo.img", true, RS_OK, "\x05PPPIW"},
+        {"install wait, reader back", "app.adl", true, RS_OK, "\x05PPPIWJW"},
+        {"storing wait, reader still gone", "logo.img", false, RS_USB_OPEN_FAILED, ""},
+        {"install wait, reader still gone", "app.adl", false, RS_USB_OPEN_FAILED, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
+        reader.ClearRecords();
         reader.Configure([](SimReaderConfig& r) {
             r.m_nStoreDelayMs = kSimNever;
             r.m_nInstallDelayMs = kSimNever;
         });
         UseFile(c.szFile, FileData(c.szFile));
         bool bGone = false;
+        std::size_t nCommandsBeforeWait = 0;
         onPump = [&] {
             if (!bGone && !view.stepTexts.empty() &&
                 view.stepTexts.back() == "Waiting for the firmware file to be installed...") {
                 bGone = true;
+                nCommandsBeforeWait = reader.Commands().size();
                 adapter.UnplugFromBus();
                 ReaderStatus removal;
                 settings.m_link.MarkClosed(removal, false);
+            } else if (bGone && c.bBack && !adapter.IsPlugged()) {
+                adapter.PlugInto(bus);
             }
         };
 
-        EXPECT_EQ(Run(), RS_NOT_CONNECTED);
+        EXPECT_EQ(Run(), c.nCode);
         EXPECT_TRUE(bGone);
-        EXPECT_EQ(settings.m_nExitCode, RS_NOT_CONNECTED);
-        EXPECT_FALSE(view.bSuccess);
-        EXPECT_NE(view.strResult, "The file was successfully downloaded.");
+        EXPECT_EQ(settings.m_nExitCode, c.nCode);
+        EXPECT_EQ(view.bSuccess, c.nCode == RS_OK);
+        EXPECT_EQ(view.strResult, c.nCode == RS_OK ? "The file was successfully downloaded."
+                                                   : "The file was not downloaded.");
+        EXPECT_EQ(reader.CommandLetters().substr(nCommandsBeforeWait), c.szLettersAfterWait);
         adapter.PlugInto(bus);
         onPump = nullptr;
     }

@@ -6,6 +6,9 @@
 // counts for nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/app/FailureDetail.h"
 #include "core/engine/plan/PlanRun.h"
 #include "core/engine/presence/ReaderWaits.h"
 #include "integration/engine/EngineFixture.h"
@@ -151,6 +154,48 @@ TEST_F(ReaderReturnTest, AReaderThatIsBackButSilentKeepsTheWaitGoing) {
     EXPECT_EQ(nCode, RS_OK);
     EXPECT_GT(bus.OpenCount(CSimHidAdapter::kDefaultPath), 2);  // it was asked meanwhile
     EXPECT_NEAR(nRunMs, nFullMs, 5);
+}
+
+// After its reboot the reader answers with another reader ID, after the fixed reboot wait or
+// when the wait ends with its return: it gets nothing after the identity query (no final 'W',
+// no factory defaults), the run fails as not connected under the reader it began with, and the
+// detail names both IDs. Outside a run the link takes whichever reader answers.
+TEST_F(ReaderReturnTest, AReaderThatComesBackAsAnotherGetsNothingMoreAndTheRunFails) {
+    const SimIdentity original = reader.Identity();
+    for (const bool bFast : {false, true}) {
+        SCOPED_TRACE(bFast ? "wait ends when the reader is back" : "fixed reboot wait");
+        SimIdentity other = original;
+        other.m_nSerialNumber = 42;
+        reader.Configure([&](SimReaderConfig& c) {
+            c.m_identity = original;
+            c.m_identityAfterReboot = other;
+            c.m_bIdentityAfterReboot = true;
+        });
+        reader.ClearRecords();
+        job.m_pReturnWatch = bFast ? watch.get() : nullptr;
+        onPump = [this] { adapter.Service(); };
+
+        EXPECT_EQ(Run(), RS_NOT_CONNECTED);
+        EXPECT_EQ(settings.m_nExitCode, RS_NOT_CONNECTED);
+        EXPECT_EQ(view.strResult, "The file was not downloaded.");
+        const std::string strAfter = LettersAfterConnect();
+        ASSERT_GE(strAfter.size(), 7u);
+        EXPECT_EQ(strAfter.substr(0, 3), "123");
+        EXPECT_EQ(strAfter.substr(strAfter.size() - 4), "PPPI");
+        EXPECT_EQ(strAfter.find_first_of("JW"), std::string::npos) << strAfter;
+        // One identity query found the other reader; it was not asked again.
+        EXPECT_EQ(std::count(strAfter.begin(), strAfter.end(), 'I'), 1) << strAfter;
+        EXPECT_EQ(settings.m_readerInfo.m_nSerialNumber, original.m_nSerialNumber);
+        EXPECT_EQ(FailureDetail(settings, job.FinalStatus()),
+                  "pellorin: another reader answered after the reconnect: reader ID 0000000042 "
+                  "instead of 1234567890; nothing more was sent to it");
+
+        ReaderStatus status;
+        EXPECT_TRUE(settings.m_link.Reopen(status, true));
+        EXPECT_EQ(settings.m_link.m_readerInfo.m_nSerialNumber, 42);
+        EXPECT_FALSE(settings.m_link.OtherReader().has_value());
+        settings.m_link.Close(false);
+    }
 }
 
 TEST_F(ReaderReturnTest, WaitForAReaderThatIsPluggedInAfterFiveSeconds) {

@@ -126,20 +126,24 @@ public:
     std::vector<std::string> lines;
 };
 
-// A reader that vanishes mid-transfer or right after the end command ends the run at once as
-// not connected, on both serial kinds; the log and the detail line say why, and where. Which
-// block the host was at when the reader's side closed depends on the threads, not the case.
+// A reader that vanishes mid-transfer or right after the end command, in the storing or the
+// install wait, ends the run at once as not connected, on both serial kinds: the port itself
+// tells that the device is gone. The log and the detail line say why, and where. Which block
+// the host was at when the reader's side closed depends on the threads, not the case.
 TEST_F(SerialLineTest, ReaderThatVanishesEndsTheRunAsNotConnected) {
     struct Case {
         const char* szName;
         int nMode;
+        const char* szFile;
         bool bAfterEnd;
     };
     const Case cases[] = {
-        {"RS-232, after the end command", CONNECT_SERIAL, true},
-        {"virtual COM, after the end command", CONNECT_VCOM, true},
-        {"RS-232, mid-transfer", CONNECT_SERIAL, false},
-        {"virtual COM, mid-transfer", CONNECT_VCOM, false},
+        {"RS-232, after the end command", CONNECT_SERIAL, "big.img", true},
+        {"virtual COM, after the end command", CONNECT_VCOM, "big.img", true},
+        {"RS-232, during the install wait", CONNECT_SERIAL, "app.adl", true},
+        {"virtual COM, during the install wait", CONNECT_VCOM, "app.adl", true},
+        {"RS-232, mid-transfer", CONNECT_SERIAL, "big.img", false},
+        {"virtual COM, mid-transfer", CONNECT_VCOM, "big.img", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -152,7 +156,7 @@ TEST_F(SerialLineTest, ReaderThatVanishesEndsTheRunAsNotConnected) {
         settings.m_nConnectMode = c.nMode;
         if (c.bAfterEnd) {
             gone.SetCommandListener([&](const SimCommandRecord& command, const SimFileRecord*) {
-                if (command.m_nCommand == '5') {
+                if (command.m_nCommand == '5' || command.m_nCommand == '3') {
                     gone.Unplug();
                 }
             });
@@ -162,7 +166,10 @@ TEST_F(SerialLineTest, ReaderThatVanishesEndsTheRunAsNotConnected) {
         CLogLines log;
         settings.m_link.SetLog(&log);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Download("big.img", Pattern(240 * 10)), RS_NOT_CONNECTED);
+        const std::string strFile = c.szFile;
+        const auto data = strFile.ends_with(".adl") ? Firmware(".adl", "21000000050016", 240 * 10)
+                                                    : Pattern(240 * 10);
+        EXPECT_EQ(Download(strFile, data), RS_NOT_CONNECTED);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_FALSE(view.bSuccess);
         EXPECT_FALSE(settings.m_link.m_bOpen);

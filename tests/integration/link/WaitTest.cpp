@@ -119,9 +119,9 @@ TEST(WaitWithProgress, OtherReplyOrCancelEndsTheWaitWithItsCode) {
     }
 }
 
-// A device change during the wait marks the link closed but must not reopen it. A wait that
-// polls for a confirmation then fails at its next tick, since none can come; a wait without
-// polls runs to its end.
+// A device change during the wait marks the link closed but must not reopen it. The wait runs
+// to its end whether it polls for a confirmation or not; a poll on the closed link fails as
+// not initialized and leaves that code.
 TEST(WaitWithProgress, MarkClosedDuringTheWaitDoesNotReopen) {
     struct Case {
         char cExpectedType;
@@ -129,7 +129,7 @@ TEST(WaitWithProgress, MarkClosedDuringTheWaitDoesNotReopen) {
         int nCode;
         std::size_t nTicks;
     };
-    for (const Case& c : {Case{'d', false, RS_NOT_CONNECTED, 5}, Case{0, true, RS_OK, 100}}) {
+    for (const Case& c : {Case{'d', true, RS_NOT_INITIALIZED, 100}, Case{0, true, RS_OK, 100}}) {
         SCOPED_TRACE(c.cExpectedType);
         SimulatedLink sim(CONNECT_USB);
         ASSERT_NO_FATAL_FAILURE(sim.OpenAndClear());

@@ -156,6 +156,35 @@ TEST_F(ReaderJobsTest, AReaderUnpluggedForGoodFailsAloneWithItsCode) {
     EXPECT_TRUE(bFinished);
 }
 
+// The second reader comes back from its reboot answering with the first reader's ID: its job
+// takes it for no one's, sends it nothing more and fails with both IDs in its detail, while the
+// first reader's job goes on with its own reader.
+TEST_F(ReaderJobsTest, AReaderBackWithAnotherReadersIdFailsItsJobAlone) {
+    slots[1]->reader.Configure([](SimReaderConfig& config) {
+        config.m_identityAfterReboot = config.m_identity;
+        config.m_identityAfterReboot.m_nSerialNumber = 1000000001;
+        config.m_bIdentityAfterReboot = true;
+    });
+
+    const std::vector<ReaderOutcome> outcomes = Run();
+
+    ASSERT_EQ(outcomes.size(), kReaders);
+    EXPECT_EQ(outcomes[1].nCode, RS_NOT_CONNECTED);
+    EXPECT_EQ(outcomes[1].nReaderId, 1000000002);
+    EXPECT_EQ(outcomes[1].strDetail,
+              "pellorin: another reader answered after the reconnect: reader ID 1000000001 "
+              "instead of 1000000002; nothing more was sent to it");
+    const std::string strLetters = slots[1]->reader.CommandLetters();
+    EXPECT_EQ(strLetters.substr(strLetters.size() - 5), "\x05PPPI");
+    ASSERT_EQ(slots[1]->reader.Files().size(), 1u);  // the firmware, not the notes
+    for (const std::size_t i : {0u, 2u}) {
+        EXPECT_EQ(outcomes[i].nCode, RS_OK) << outcomes[i].strMessage;
+        EXPECT_TRUE(outcomes[i].strDetail.empty());
+        ExpectPackageReceived(i);
+    }
+    EXPECT_EQ(ReadersExitCode(outcomes), RS_NOT_CONNECTED);
+}
+
 TEST_F(ReaderJobsTest, CancelStopsEveryReader) {
     std::atomic<bool> bCancel{true};
     ReaderJobsSetup setup = JobsSetup();

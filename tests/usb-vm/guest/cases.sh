@@ -232,6 +232,49 @@ firmware_case() {
 case_usb_firmware() { firmware_case -c usb; }
 case_vcom_firmware() { firmware_case -c vcom -p 1; }
 
+# The reader leaves the bus while it installs firmware and is back long before the 100 s install
+# wait is over: the run rides the wait out on the link its removal watch marked closed, then
+# opens the reader anew (handshake, then the factory defaults) and succeeds. The simulated reader
+# is stopped across the unplug, as a reader's firmware is.
+case_usb_leave_in_install() {
+    leave_in_install_steps
+    result=$?
+    # The run held the old node open while the reader came back, so the kernel gave the reader a
+    # new number; off the bus once more, now that nothing holds a node, it comes back (restored
+    # after the case) where the later cases expect it.
+    stop_sim
+    unbind_gadget "$READER"
+    wait_until 100 node_gone
+    return $result
+}
+
+node_gone() { [ -z "$(host_hidraw "$SERIAL")" ]; }
+
+leave_in_install_steps() {
+    start_sim --install-delay never || return 1
+    env HOME="$DIR" XDG_CONFIG_HOME="$DIR/config" XDG_CACHE_HOME="$DIR/cache" \
+        timeout 200 /usr/bin/pellorin -f "$DATA/app.adl" -c usb >"$DIR/out" 2>"$DIR/err" &
+    run=$!
+    if ! wait_until 600 grep -q '^3 end' "$DIR/sim.err"; then
+        kill "$run"
+        wait "$run"
+        WHY="the firmware did not reach its end command"
+        return 1
+    fi
+    stop_sim
+    unbind_gadget "$READER"
+    wait_until 100 node_gone
+    sleep 3  # the run's watch looks about once a second
+    bind_gadget "$READER" "$UDC"
+    wait_until 100 test -e "$(gadget_hid_node "$READER")" && start_sim
+    wait "$run"
+    CODE=$?
+    note_crash
+    expect_code 0 || return 1
+    grep -q '^0x05 ' "$DIR/sim.err" || { WHY="the run did not open the reader anew"; return 1; }
+    tail -n 2 "$DIR/sim.err" | tr '\n' ' ' | grep -q '^J .*W ' || { WHY="no factory defaults after the reconnect"; return 1; }
+}
+
 # The reader leaves for good mid-transfer: the transport's code in bounded time, nothing left in
 # the cache, nothing stored, and no descriptor held on the old node (it comes back under its
 # name).
@@ -428,6 +471,7 @@ CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
 vcom-plain:case_vcom_plain usb-two-runs:case_usb_two_runs usb-permission:case_usb_permission
 usb-unreadable-neighbour:case_usb_unreadable_neighbour
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
+usb-leave-in-install:case_usb_leave_in_install
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
 vcom-unplug-in-wait:case_vcom_unplug_in_wait rs232-held-line:case_rs232_held_line
 wizard-monitor:case_wizard_monitor

@@ -69,6 +69,8 @@ void CDownloadJob::OnStartDownload() {
         }
     }
 
+    // Every reconnect of this run must find the reader it began with.
+    link.ExpectReaderId(bOk && link.m_bOpen ? link.m_readerInfo.m_nSerialNumber : 0);
     m_nStepsDone = 0;
     const bool bZip = IsZipPackagePath(m_settings.m_strFilePath);
     if (bOk) {
@@ -87,6 +89,7 @@ void CDownloadJob::OnStartDownload() {
         }
     }
 
+    link.ExpectReaderId(0);
     m_finalStatus = status;
     const int nResultText =
         bZip ? (bOk ? kTextZipDone : kTextZipFailed) : (bOk ? kTextFileDone : kTextFileFailed);

@@ -72,14 +72,19 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
                 break;
             case STEP_AWAIT_INSTALL:
                 bOk = step.Wait(transfer::kInstallWaitS, PHASE_INSTALLING, 'd');
-                if (bOk && status.m_nCode == RS_OK) {
+                if (bOk && status.m_nCode == RS_REPLY_BEFORE_TIMEOUT) {
+                    status.m_nCode = RS_OK;
+                    step.bRebootExpected = true;
+                } else if (bOk && !step.link.m_bOpen) {
+                    // A device event marked the link closed while the reader installed: no
+                    // confirmation can come on it, and the reconnect step opens the reader anew.
+                    status.m_nCode = RS_OK;
+                    step.bRebootExpected = false;
+                } else if (bOk && status.m_nCode == RS_OK) {
                     // The confirmation may still come with the last receive.
                     bOk = step.link.ReceiveReply(status, transfer::kShortReplyWaitMs, 'd', nullptr,
                                                  nullptr, true);
                     step.bRebootExpected = false;
-                } else if (bOk && status.m_nCode == RS_REPLY_BEFORE_TIMEOUT) {
-                    status.m_nCode = RS_OK;
-                    step.bRebootExpected = true;
                 }
                 break;
             case STEP_AWAIT_STORE: {
@@ -89,6 +94,10 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
                 if (bOk && status.m_nCode == RS_REPLY_BEFORE_TIMEOUT) {
                     status.m_nCode = RS_OK;
                     bOk = step.Settle();
+                } else if (bOk && !step.link.m_bOpen) {
+                    // Marked closed by a device event during the storing time: the plan has no
+                    // reconnect step, so the link is opened again here for what follows.
+                    bOk = step.link.Reopen(status, true) && step.Settle();
                 }
                 break;
             }

@@ -35,6 +35,13 @@ bool WaitUntilReaderBack(CReaderLink& link, ReaderStatus& status, int nSeconds, 
             if (!bBack) {
                 link.Close(false);
                 link.m_bOpen = false;
+                // Another reader answered in the reader's place: nothing more goes to it.
+                if (link.OtherReader()) {
+                    status.m_nCode = openStatus.m_nCode;
+                    status.m_strDetail = openStatus.m_strDetail;
+                    link.m_bWaiting = false;
+                    return false;
+                }
                 watch.NotAnswered(elapsed());
             }
         }

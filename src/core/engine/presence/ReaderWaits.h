@@ -16,7 +16,9 @@
 // the identity is read) and ends the wait as soon as that succeeds; the link is then open as
 // after the reconnect. An opening that the reader does not answer is closed and the wait goes
 // on; none is begun when it could not end before the wait does, so the fixed length stays the
-// bound. The run's status changes only on cancel (RS_CANCELLED). Returns false on cancel.
+// bound. The run's status changes only on cancel (RS_CANCELLED) and when the reader that
+// answers is another one (RS_NOT_CONNECTED, see CReaderLink::ExpectReaderId), which also ends
+// the wait. Returns false in both cases.
 bool WaitUntilReaderBack(CReaderLink& link, ReaderStatus& status, int nSeconds, void* pContext,
                          int nPhase, ProgressCallback fnCallback, IReaderReturnWatch& watch);
 

@@ -113,9 +113,14 @@ TEST(ReaderBoardTest, SummaryNamesTheFailedReadersAndItsJsonObjectCarriesTheRead
     outcomes[1].device = kReaders[1];
     outcomes[1].nCode = 4;
     outcomes[1].strMessage = "Not \"connected\"";
+    outcomes[1].strDetail = "pellorin: another reader answered";
     board.PrintSummary(outcomes);
 
     const std::string strText = out.Text();
+    // The detail line follows the failed reader's row.
+    EXPECT_NE(strText.find("Not \"connected\"\n  pellorin: another reader answered\n"),
+              std::string::npos)
+        << strText;
     EXPECT_NE(strText.find("1 of 2 readers succeeded; failed: /dev/hidraw2 (1-1.2) (code 4).\n"),
               std::string::npos)
         << strText;
