@@ -7,6 +7,7 @@
 #include "cli/TerminalRun.h"
 #include "core/engine/PlanReport.h"
 #include "core/engine/ReaderWaits.h"
+#include "core/engine/plan/Planner.h"
 #include "core/link/IdentityText.h"
 
 namespace {
@@ -27,8 +28,8 @@ bool ParseIdentityOption(const std::string& strText, ReaderInfo& info) {
     return true;
 }
 
-int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& options,
-            COutputStream& out, COutputStream& err, const std::string& strDevice) {
+int RunPlan(LoaderSettings& settings, const LinuxOptions& options, COutputStream& out,
+            COutputStream& err, const std::string& strDevice) {
     const bool bFromText = options.identityText.has_value();
     if (bFromText && !ParseIdentityOption(*options.identityText, settings.m_readerInfo)) {
         return ReportBadOptions("--identity: \"" + *options.identityText +
@@ -38,8 +39,7 @@ int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& opt
     readerTimes.bFastReconnect = options.eFastReconnect != FastReconnect::Off;
     readerTimes.bProbe = options.eFastReconnect == FastReconnect::Probe;
     PlanReport report;
-    job.PlanDownload(report, readerTimes, !bFromText);
-    settings.m_link.Close(true);
+    PlanDownload(settings, DefaultTempFolder(), readerTimes, !bFromText, report);
 
     const PlanShown shown{settings.m_nConnectMode, settings.m_strFileName, settings.m_strFilePath,
                           strDevice, bFromText};

@@ -14,11 +14,11 @@
 #include "core/engine/CDownloadJob.h"
 #include "core/engine/ReaderPresence.h"
 
-// Shows what the job's download would do (lines, or one JSON object with --json) and returns
-// the code the run would end with (a bad --identity text: kUsageExitCode). With --identity no
-// reader is contacted. strDevice: the serial device path, empty for USB.
-int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& options,
-            COutputStream& out, COutputStream& err, const std::string& strDevice);
+// Shows what the download of the settings' file would do (lines, or one JSON object with
+// --json) and returns the code the run would end with (a bad --identity text: kUsageExitCode).
+// With --identity no reader is contacted. strDevice: the serial device path, empty for USB.
+int RunPlan(LoaderSettings& settings, const LinuxOptions& options, COutputStream& out,
+            COutputStream& err, const std::string& strDevice);
 
 // The identity text as the reader gives it (30 characters) into a ReaderInfo; false when it
 // does not have 30 characters.

@@ -136,9 +136,7 @@ int RunSingleDownload(int argc, char** argv, const LinuxOptions& options, IHidBa
     CReaderWaits waits(settings, hidBackend, store, usbIds, options);
     waits.WaitBeforeOpening(stderr, ::isatty(STDERR_FILENO) == 1);
     if (options.bPlan) {
-        CSilentDownloadView silent;
-        CDownloadJob planJob(settings, silent, DefaultTempFolder());
-        return RunPlan(planJob, settings, options, out, err, SerialDevice(settings, store));
+        return RunPlan(settings, options, out, err, SerialDevice(settings, store));
     }
 
     CEventView events(settings, settings.m_link.Clock());

@@ -14,8 +14,6 @@
 #include "core/engine/RunFolder.h"
 
 class IReaderReturnWatch;
-struct PlanReport;
-struct ReaderTimes;
 
 class CDownloadJob {
 public:
@@ -47,12 +45,6 @@ public:
     bool DownloadByOrderFile(ReaderStatus& status, const std::string& strFolder);
     bool DownloadRadioFirmware(ReaderStatus& status, const std::string& strFolder);
 
-    // What the run would do, without sending: connects (command line) as the run does, or
-    // takes the identity already in the settings (bConnect false); classifies or expands,
-    // checks every file and times every step. Only the handshake, the identity query and the
-    // radio chip query reach the reader. Fills the report; its code is the run's exit code.
-    void PlanDownload(PlanReport& report, const ReaderTimes& readerTimes, bool bConnect);
-
     // Phase text on a phase change, both bars, then the view's event pump.
     void ShowProgress(int nPercent, int nPhase);
 
@@ -75,8 +67,8 @@ public:
     IReaderReturnWatch* m_pReturnWatch = nullptr;
 
 private:
-    friend class CPlanBuilder;
-
+    // The model folder of the reader's family, whose files a package download lifts up.
+    const char* ModelFolderName() const;
     // A package whose name begins "M771051": its reboot waits last 30 s.
     bool IsLongRebootPackage() const;
     // A radio firmware package ("M771062..."): only the file for the reader's chip is sent.
@@ -91,6 +83,10 @@ private:
     CRunFolder m_runFolder;
     ReaderStatus m_finalStatus;
 };
+
+// A command-line run's opening: the link opened as the settings name it (the handshake without
+// its final 'W'), then the identity queried into the settings.
+bool OpenCommandLineLink(LoaderSettings& settings, ReaderStatus& status);
 
 // The progress callback handed to the transfer with the job as context: shows the report and
 // answers false once the job was cancelled.

@@ -51,6 +51,17 @@ private:
     int m_nNextMs = kProbeStartMs;
 };
 
+std::function<bool()> HidPresence(IHidBackend& backend, std::uint16_t nVendorId,
+                                  std::uint16_t nProductId) {
+    return [&backend, nVendorId, nProductId] {
+        return HidReaderPresent(backend, nVendorId, nProductId);
+    };
+}
+
+std::function<bool()> NodePresence(std::string strPath) {
+    return [strPath = std::move(strPath)] { return PortNodePresent(strPath); };
+}
+
 }  // namespace
 
 bool HidReaderPresent(IHidBackend& backend, std::uint16_t nVendorId, std::uint16_t nProductId) {
@@ -70,14 +81,11 @@ bool PortNodePresent(const std::string& strPath) {
 std::unique_ptr<IReaderReturnWatch> MakeHidReturnWatch(IHidBackend& backend,
                                                        std::uint16_t nVendorId,
                                                        std::uint16_t nProductId) {
-    return std::make_unique<CArrivalWatch>([&backend, nVendorId, nProductId] {
-        return HidReaderPresent(backend, nVendorId, nProductId);
-    });
+    return std::make_unique<CArrivalWatch>(HidPresence(backend, nVendorId, nProductId));
 }
 
 std::unique_ptr<IReaderReturnWatch> MakeNodeReturnWatch(std::string strPath) {
-    return std::make_unique<CArrivalWatch>(
-        [strPath = std::move(strPath)] { return PortNodePresent(strPath); });
+    return std::make_unique<CArrivalWatch>(NodePresence(std::move(strPath)));
 }
 
 std::unique_ptr<IReaderReturnWatch> MakeProbeReturnWatch() {
@@ -88,11 +96,17 @@ std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe, IHid
                                                     std::uint16_t nVendorId,
                                                     std::uint16_t nProductId,
                                                     std::string strPortPath) {
+    return MakeReturnWatch(nMode, bProbe,
+                           nMode == CONNECT_USB ? HidPresence(backend, nVendorId, nProductId)
+                                                : NodePresence(std::move(strPortPath)));
+}
+
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe,
+                                                    std::function<bool()> fnPresent) {
     switch (nMode) {
         case CONNECT_USB:
-            return MakeHidReturnWatch(backend, nVendorId, nProductId);
         case CONNECT_VCOM:
-            return MakeNodeReturnWatch(std::move(strPortPath));
+            return std::make_unique<CArrivalWatch>(std::move(fnPresent));
         case CONNECT_SERIAL:
             return bProbe ? MakeProbeReturnWatch() : nullptr;
         default:

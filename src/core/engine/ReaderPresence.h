@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,3 +48,6 @@ std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe, IHid
                                                     std::uint16_t nVendorId,
                                                     std::uint16_t nProductId,
                                                     std::string strPortPath);
+// The same with the arrival seen through fnPresent (USB and virtual COM).
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe,
+                                                    std::function<bool()> fnPresent);

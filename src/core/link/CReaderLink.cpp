@@ -13,7 +13,7 @@
 namespace {
 
 // Every time limit of a link port is 1 ms, so a read ends 1 ms after the last byte.
-constexpr std::uint32_t kSerialLimitMs = 1;
+constexpr std::uint32_t kSerialLimitMs = kSerialReadIntervalMs;
 constexpr int kVirtualComBitsPerSecond = 115200;
 
 SerialSettings LinkSerialSettings(int nBitsPerSecond) {
@@ -90,8 +90,9 @@ bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
         m_serial.Close();
     }
     m_nMode = CONNECT_USB;
-    const bool bOpened =
-        m_fnUsbNode ? OpenNamedHid(m_fnUsbNode()) : m_hid.Open(m_nVendorId, m_nProductId);
+    const bool bOpened = m_pEndpoint != nullptr ? m_pEndpoint->Open(CONNECT_USB, 0)
+                         : m_fnUsbNode          ? OpenNamedHid(m_fnUsbNode())
+                                                : m_hid.Open(m_nVendorId, m_nProductId);
     if (!bOpened) {
         LogOpenFailure();
         status.m_nCode = RS_USB_OPEN_FAILED;
@@ -133,6 +134,13 @@ std::string CReaderLink::PortPath(int nMode, int nPort) const {
 }
 
 bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW) {
+    if (m_pEndpoint != nullptr) {
+        if (!m_pEndpoint->Open(m_nMode, nBitsPerSecond)) {
+            status.m_nCode = RS_SERIAL_OPEN_FAILED;
+            return false;
+        }
+        return Handshake(status, withFinalW);
+    }
     const int nMode = m_nMode;
     m_serial.SetPathForPort([this, nMode](int nPort) { return PortPath(nMode, nPort); });
     if (m_serial.Open(m_nPort, LinkSerialSettings(nBitsPerSecond), kSerialLimitMs, kSerialLimitMs,
@@ -166,7 +174,9 @@ void CReaderLink::LogOpenFailure() const {
 
 void CReaderLink::Close(bool bForgetMode) {
     m_log.Write(LogLevel::Info, "close");
-    if (m_nMode == CONNECT_USB) {
+    if (m_pEndpoint != nullptr) {
+        m_pEndpoint->Close();
+    } else if (m_nMode == CONNECT_USB) {
         m_hid.Close();
     } else if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
         m_serial.Close();
@@ -188,6 +198,9 @@ bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCou
     if (nCount > 0) {
         m_log.WriteBytes("write", pData, static_cast<std::size_t>(nCount));
     }
+    if (m_pEndpoint != nullptr) {
+        return m_nMode != CONNECT_NONE && m_pEndpoint->Write(pData, nCount);
+    }
     switch (m_nMode) {
         case CONNECT_USB:
             return m_hid.WriteBytes(nTimeoutMs, pData, nCount);
@@ -201,7 +214,9 @@ bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCou
 }
 
 void CReaderLink::DrainOutput() {
-    if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
+    if (m_pEndpoint != nullptr) {
+        m_pEndpoint->Drain();
+    } else if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
         m_serial.Flush();
     }
 }
@@ -209,25 +224,35 @@ void CReaderLink::DrainOutput() {
 int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
     m_clock.Sleep(nWaitMs);
     int nRead = 0;
-    switch (m_nMode) {
-        case CONNECT_USB:
-            // The wait is also the report's time limit: a USB read can take twice the wait.
-            nRead = m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
-            break;
-        case CONNECT_SERIAL:
-        case CONNECT_VCOM:
-            nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
-                               : m_serial.Read(pBuffer, nCapacity);
-            if (nRead == 0 && m_serial.IsGone()) {
-                m_bOpen = false;
-                return kDeviceGone;
-            }
-            break;
-        default:
-            break;
+    if (m_pEndpoint != nullptr) {
+        if (m_nMode != CONNECT_NONE) {
+            nRead = m_pEndpoint->Read(nWaitMs, m_bPolling, pBuffer, nCapacity);
+        }
+    } else {
+        nRead = ReadTransport(nWaitMs, pBuffer, nCapacity);
     }
     if (nRead > 0) {
         m_log.WriteBytes("read", pBuffer, static_cast<std::size_t>(nRead));
     }
     return nRead;
+}
+
+int CReaderLink::ReadTransport(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
+    switch (m_nMode) {
+        case CONNECT_USB:
+            // The wait is also the report's time limit: a USB read can take twice the wait.
+            return m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
+        case CONNECT_SERIAL:
+        case CONNECT_VCOM: {
+            const int nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
+                                         : m_serial.Read(pBuffer, nCapacity);
+            if (nRead == 0 && m_serial.IsGone()) {
+                m_bOpen = false;
+                return kDeviceGone;
+            }
+            return nRead;
+        }
+        default:
+            return 0;
+    }
 }

@@ -4,8 +4,8 @@
 // back but silent, and the wait for a reader before the first opening.
 #include <gtest/gtest.h>
 
-#include "core/engine/PlanReport.h"
 #include "core/engine/ReaderWaits.h"
+#include "core/engine/plan/Planner.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -54,8 +54,7 @@ protected:
         times.bFastReconnect = bFast;
         times.nBootMs = nBootMs;
         PlanReport report;
-        job.PlanDownload(report, times, true);
-        settings.m_link.Close(true);
+        PlanDownload(settings, cache / "pellorin/", times, true, report);
         reader.ClearRecords();
         return report.total.nExpectedMs;
     }
