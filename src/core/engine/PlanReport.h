@@ -40,10 +40,13 @@ struct PlannedFile {
     std::string strNote;
 };
 
-// A command as it would reach the reader.
+// A command as it would reach the reader, and when (from the start of the run).
 struct PlannedCommand {
     std::uint8_t nCommand = 0;
     std::vector<std::uint8_t> payload;
+    std::int64_t nAtMs = 0;
+
+    bool operator==(const PlannedCommand&) const = default;
 };
 
 struct PlanReport {

@@ -305,7 +305,7 @@ void FillReport(const StandInRun& run, const StandInRun* pSlow, PlanReport& repo
     }
     for (const StandInCommand& command : run.commands) {
         if (command.bHandled) {
-            report.commands.push_back({command.nCommand, command.payload});
+            report.commands.push_back({command.nCommand, command.payload, command.nAtMs});
         }
     }
 }

@@ -114,6 +114,7 @@ bool CStandInReader::Write(const std::uint8_t* pData, int nCount) {
     if (!DecodeCommand(pData, nCount, command)) {
         return true;  // bytes that are no command: the reader ignores them
     }
+    command.nAtMs = nArrivalMs;
     command.bHandled = !m_bRebooting;
     m_commands.push_back(command);
     if (command.bHandled) {

@@ -20,7 +20,8 @@
 struct StandInCommand {
     std::uint8_t nCommand = 0;
     std::vector<std::uint8_t> payload;
-    bool bHandled = true;  // false: the reader was rebooting and ignored it
+    std::int64_t nAtMs = 0;  // when it reached the reader
+    bool bHandled = true;    // false: the reader was rebooting and ignored it
 };
 
 // A reply as the reader gives it: its type and text.
