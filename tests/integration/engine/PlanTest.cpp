@@ -5,7 +5,7 @@
 // what happened to each file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "core/engine/FileKinds.h"
@@ -304,5 +304,226 @@ INSTANTIATE_TEST_SUITE_P(
             {{"app.adl", Firmware(".adl", kApp)}, {"keys.kb", Pattern(50)}}, RS_OK),
         Single("zip_corrupt", "broken.zip", Bytes("PK, but no archive"), RS_UNZIP_FAILED)),
     [](const ::testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.pszName); });
+
+// What the report says of each file: what follows its transfer, what of it goes to the reader,
+// and the refusal the run ends with.
+TEST_F(PlanTest, TheReportSaysWhatEachFileDoesAndWhatOfItReachesTheReader) {
+    const std::vector<std::string> kInstall = {"install", "reboot", "factory defaults"};
+    struct Case {
+        std::string strFile;
+        std::vector<std::uint8_t> data;
+        std::vector<std::string> actions;
+        long long nBytes;
+        long long nBlocks;
+        int nBatchCommands;
+        bool bSent;
+        int nCode;
+    } const cases[] = {
+        {"app.adl", Firmware(".adl", kApp, 5000), kInstall, 5000, 21, 0, true, RS_OK},
+        {"app.dl",
+         Firmware(".dl", "21000100050020"),
+         {"install", "reboot", "reformat", "factory defaults"},
+         600,
+         3,
+         0,
+         true,
+         RS_OK},
+        {"M771040x.dl", Firmware(".dl", "21000100050016"), kInstall, 600, 3, 0, true, RS_OK},
+        {"boot.bdl",
+         Firmware(".bdl", "21000100050016"),
+         {"install", "reboot"},
+         600,
+         3,
+         0,
+         true,
+         RS_OK},
+        {"rules.imf", Pattern(700), {"reboot"}, 700, 3, 0, true, RS_OK},
+        {"keys.kb", Pattern(50), {"reboot"}, 50, 1, 0, true, RS_OK},
+        {"radio.rdl", Pattern(1000), {"install", "reboot"}, 1000, 5, 0, true, RS_OK},
+        {"logo.img", Pattern(250000), {}, 250000, 1042, 0, true, RS_OK},
+        {"cmds.vtb", Bytes("W\n;note\nJ%01\nZ5\n"), {"reboot"}, 16, 0, 2, true, RS_OK},
+        // The lines before the refused one are sent.
+        {"bad.vtb", Bytes("W\nJ\nx1\n"), {}, 7, 0, 2, true, RS_UNSUPPORTED_COMMAND},
+        {NameOfLength(247), Pattern(300), {}, 300, 2, 0, false, RS_BAD_BUFFER_SIZE},
+        {"old.dl", Firmware(".dl", "20150000050016"), {}, 600, 3, 0, false, RS_VERSION_TOO_LOW},
+        {"empty.img", {}, {}, 0, 0, 0, false, RS_BAD_FILE_SIZE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strFile.substr(0, 20));
+        UseFile(c.strFile, c.data);
+        const PlanReport plan = Plan();
+        EXPECT_EQ(bus.OpenHandleCount(), 0);  // the reader is let go again
+        ASSERT_EQ(plan.files.size(), 1u);
+        const PlannedFile& file = plan.files[0];
+        EXPECT_EQ(file.actions, c.actions);
+        EXPECT_EQ(file.nBytes, c.nBytes);
+        EXPECT_EQ(file.nBlocks, c.nBlocks);
+        EXPECT_EQ(file.nBatchCommands, c.nBatchCommands);
+        EXPECT_EQ(file.bSent, c.bSent);
+        EXPECT_EQ(file.nCode, c.nCode);
+        EXPECT_EQ(plan.nCode, c.nCode);
+    }
+}
+
+TEST_F(PlanTest, StepsCarryTheirWaitsAndTheLongestTimesComeFromAReaderThatConfirmsLast) {
+    UseFile("app.adl", Firmware(".adl", kApp));
+    const PlanReport plan = Plan();
+    ASSERT_EQ(plan.files.size(), 1u);
+    const std::vector<PlannedStep>& steps = plan.files[0].steps;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[1].step, STEP_AWAIT_INSTALL);
+    EXPECT_EQ(steps[1].time.nWaitSeconds, 100);
+    EXPECT_EQ(steps[2].step, STEP_REBOOT_WAIT);
+    EXPECT_EQ(steps[2].time.nWaitSeconds, 20);
+    EXPECT_EQ(plan.total.nWaitSeconds, 120);
+    // The reader confirms after 2 s; the slowest reader at the wait's last poll.
+    EXPECT_LT(steps[1].time.nExpectedMs, 2100);
+    EXPECT_GE(steps[1].time.nLongestMs, 100000);
+    EXPECT_EQ(steps[2].time.nExpectedMs, 20000);
+    EXPECT_EQ(plan.total.nLongestMs - plan.total.nExpectedMs,
+              steps[1].time.nLongestMs - steps[1].time.nExpectedMs);
+    EXPECT_EQ(plan.nConnectMs, plan.files[0].steps[0].time.nExpectedMs > 0 ? plan.nConnectMs : 0);
+    EXPECT_EQ(plan.total.nExpectedMs, plan.nConnectMs + plan.files[0].time.nExpectedMs);
+}
+
+TEST_F(PlanTest, APackageShowsItsModelFolderOrderAndEveryFileThatDoesNotGo) {
+    auto zip = Package("pack.zip");
+    zip->Add("a.img", "a");
+    zip->Add("c.img", "c");
+    zip->Add("unlisted.img", "u");
+    zip->Add("sub/bad.dl", Firmware(".dl", "20150000050016"));
+    zip->Add("order.txt", "c.img\nsub\\bad.dl\na.img\n");
+    zip->Write();
+    const PlanReport plan = Plan();
+    EXPECT_TRUE(plan.bPackage);
+    EXPECT_EQ(plan.strModelFolder, "vt2");
+    EXPECT_TRUE(plan.bOrderFile);
+    EXPECT_EQ(plan.nCode, RS_VERSION_TOO_LOW);
+    // The three lines, then the folder's files that no line names.
+    struct Shown {
+        std::string strName;
+        bool bSent;
+        int nCode;
+        std::string strNote;
+    };
+    const std::vector<Shown> expected = {
+        {"c.img", true, RS_OK, ""},
+        {"sub\\bad.dl", false, RS_VERSION_TOO_LOW, ""},
+        {"a.img", false, RS_OK, "not sent: the run stops at the refusal before it"},
+        {"order.txt", false, RS_OK, "not listed in order.txt"},
+        {"unlisted.img", false, RS_OK, "not listed in order.txt"},
+    };
+    ASSERT_EQ(plan.files.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(plan.files[i].strName, expected[i].strName);
+        EXPECT_EQ(plan.files[i].bSent, expected[i].bSent) << expected[i].strName;
+        EXPECT_EQ(plan.files[i].nCode, expected[i].nCode) << expected[i].strName;
+        EXPECT_EQ(plan.files[i].strNote, expected[i].strNote) << expected[i].strName;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(cache / "pellorin/plr/"));  // nothing stays behind
+}
+
+TEST_F(PlanTest, ACheckFailingInTheCountShowsEveryFilesOwnRefusal) {
+    auto zip = Package("pack.zip");
+    zip->Add("a.img", "a");
+    zip->Add("b.dl", Firmware(".dl", "20150000050016"));
+    zip->Add("c.bdl", Firmware(".bdl", "21000100030016"));
+    zip->Write();
+    const PlanReport plan = Plan();
+    EXPECT_EQ(plan.nCode, RS_VERSION_TOO_LOW);  // the first refusal in the counting order
+    ASSERT_EQ(plan.files.size(), 3u);
+    EXPECT_EQ(plan.files[1].nCode, RS_VERSION_TOO_LOW);
+    EXPECT_EQ(plan.files[2].nCode, RS_BDL_OEM_MISMATCH);
+    for (const PlannedFile& file : plan.files) {
+        EXPECT_FALSE(file.bSent);
+        EXPECT_EQ(file.strNote, "not sent: the package fails its checks");
+    }
+}
+
+TEST_F(PlanTest, ARadioPackageShowsTheChipAndTheOtherChipsFile) {
+    reader.Configure([](SimReaderConfig& c) { c.m_strRadioChip = "BC4"; });
+    auto zip = Package("M771062x.zip");
+    zip->Add("N5520841.rdl", Pattern(900, 1));
+    zip->Add("M7710731.rdl", Pattern(1900, 2));
+    zip->Write();
+    const PlanReport plan = Plan();
+    EXPECT_EQ(plan.strRadioChip, "BC4");
+    EXPECT_EQ(SentNames(plan), std::vector<std::string>{"M7710731.rdl"});
+    ASSERT_EQ(plan.files.size(), 2u);
+    EXPECT_EQ(plan.files[1].strNote, "not for this reader's radio chip");
+}
+
+TEST_F(PlanTest, AnIdentityTextPlansWithoutAReader) {
+    adapter.UnplugFromBus();
+    char szText[kIdentityTextBufferSize] =
+        "221001200007"
+        "1234567890"
+        "A05D0016";
+    ScanIdentityText(szText, settings.m_readerInfo);
+    auto zip = Package("M771062x.zip");
+    zip->Add("vt3/N5520841.rdl", Pattern(900, 1));
+    zip->Add("M7710731.rdl", Pattern(9000, 2));
+    zip->Add("app.dl", Firmware(".dl", "21000130050016"));  // needs bootloader 130, has 120
+    zip->Write();
+    PlanReport plan = Plan(false);
+    EXPECT_EQ(plan.nCode, RS_BOOTLOADER_TOO_OLD);
+    EXPECT_EQ(plan.strModelFolder, "vt3");
+    EXPECT_GT(plan.nConnectMs, 0);  // the run's own opening
+
+    // Without the .dl the radio chip is unknown: the longer run of the two counts (over RS-232,
+    // where every block takes its time).
+    settings.m_nConnectMode = CONNECT_SERIAL;
+    zip = Package("M771062x.zip");
+    zip->Add("vt3/N5520841.rdl", Pattern(900, 1));
+    zip->Add("M7710731.rdl", Pattern(9000, 2));
+    zip->Write();
+    plan = Plan(false);
+    EXPECT_EQ(plan.nCode, RS_OK);
+    EXPECT_EQ(plan.strRadioChip, "unknown without a reader");
+    EXPECT_EQ(SentNames(plan), std::vector<std::string>{"M7710731.rdl"});
+}
+
+// On RS-232 each data block takes its time on the line before the pause after it; a reboot
+// wait with --fast-reconnect asks the reader first after 3 s, then once a second.
+TEST_F(PlanTest, SerialTimesFollowTheLineAndTheProbesOfAFastReconnect) {
+    adapter.UnplugFromBus();
+    char szText[kIdentityTextBufferSize] = "031001050007123456789A05C0016";
+    ScanIdentityText(szText, settings.m_readerInfo);
+    settings.m_nConnectMode = CONNECT_SERIAL;
+    settings.m_nBitsPerSecondIndex = 3;  // 9600
+    UseFile("logo.img", Pattern(2400));
+    PlanReport plan;
+    PlanDownload(settings, cache / "pellorin/", ReaderTimes{}, false, plan);
+    ASSERT_EQ(plan.nCode, RS_OK);
+    // The begin command's reply (200 ms and the 1 ms read), then ten blocks of 249 bytes.
+    const double dBlockMs = 249 * 10 * 1000.0 / 9600 + 40;
+    EXPECT_NEAR(plan.files[0].steps[0].time.nExpectedMs, 201 + 10 * dBlockMs, 1);
+
+    UseFile("keys.kb", Pattern(50));
+    // The wait ends with the opening that the reader answers, its handshake included (at
+    // 9600 bit/s about 1.2 s); a reader that boots for longer than the wait is not there when
+    // the run reconnects.
+    struct Case {
+        int nBootMs;
+        int nFromMs;
+        int nToMs;
+        int nCode;
+    } const cases[] = {{1000, 3000, 4500, RS_OK},
+                       {4500, 5000, 6500, RS_OK},
+                       {kBootUnknown, 20000, 20000, RS_OK},
+                       {25000, 20000, 20000, RS_NOT_CONNECTED}};
+    for (const Case& c : cases) {
+        ReaderTimes times;
+        times.bFastReconnect = true;
+        times.bProbe = true;
+        times.nBootMs = c.nBootMs;
+        PlanDownload(settings, cache / "pellorin/", times, false, plan);
+        EXPECT_EQ(plan.nCode, c.nCode) << c.nBootMs;
+        ASSERT_EQ(plan.files[0].steps[2].step, STEP_REBOOT_WAIT);
+        const int nWaitMs = plan.files[0].steps[2].time.nExpectedMs;
+        EXPECT_GE(nWaitMs, c.nFromMs) << c.nBootMs;
+        EXPECT_LE(nWaitMs, c.nToMs) << c.nBootMs;
+    }
+}
 
 }  // namespace
