@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/app/LoaderSettings.h"
-#include "core/engine/CDownloadJob.h"
+#include "core/engine/job/CDownloadJob.h"
 #include "core/engine/plan/Planner.h"
 #include "core/link/IdentityText.h"
 #include "core/transport/simhid/SimHidBus.h"

@@ -7,9 +7,14 @@ function(pellorin_warnings target)
   endif()
 endfunction()
 
-# A static library from every .cpp of one folder; an interface library while it has none.
-function(pellorin_library name dir)
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+# A static library from every .cpp of one folder (or of each folder of a list: a layer's rooms);
+# an interface library while it has none.
+function(pellorin_library name dirs)
+  set(sources)
+  foreach(dir IN LISTS dirs)
+    file(GLOB room_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND sources ${room_sources})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})

@@ -10,10 +10,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "cli/DisplayProbe.h"
-#include "cli/LinuxOptions.h"
-#include "cli/ProcessStart.h"
-#include "cli/TerminalRun.h"
+#include "cli/TerminalMain.h"
+#include "cli/options/LinuxOptions.h"
+#include "cli/options/TerminalUsage.h"
+#include "cli/process/DisplayProbe.h"
+#include "cli/process/ProcessStart.h"
 #include "wizard-module/WizardModule.h"
 
 namespace {

@@ -60,6 +60,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
     SimIdentity& identity = config.m_identity;
     std::string strRefused;
     char cRefusedType = 0;
+    std::string strRefusedText;
 
     auto number = [](int& nField, std::int64_t nMax) {
         return [&nField, nMax](const std::string& strValue) {
@@ -124,6 +125,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
         {"--radio-chip", text(config.m_strRadioChip)},
         {"--refuse", text(strRefused)},
         {"--refuse-with", [&](const std::string& v) { return ParseLetter(v, cRefusedType); }},
+        {"--refuse-text", text(strRefusedText)},
         {"--source-id",
          [&](const std::string& v) {
              std::uint32_t n = 0;
@@ -165,7 +167,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
     }
     for (char cLetter : strRefused) {
         config.m_answers[static_cast<std::uint8_t>(cLetter)] =
-            cRefusedType != 0 ? SimAnswer::Reply(cRefusedType) : SimAnswer::Silent();
+            cRefusedType != 0 ? SimAnswer::Reply(cRefusedType, strRefusedText)
+                              : SimAnswer::Silent();
     }
     return true;
 }
@@ -205,6 +208,7 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
   --radio-chip TEXT         answer to the radio chip query (default BC2)
   --refuse LETTERS          do not acknowledge these command letters
   --refuse-with TYPE        answer refused letters with this reply type instead of nothing
+  --refuse-text TEXT        the text of those replies, byte for byte (default none)
   --source-id HEX           packet source identifier (default random)
   --record DIR              write every file received into DIR
   --gadget DIR              serve the bound USB gadget whose configfs folder is DIR instead

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "core/app/FailureDetail.h"
 #include "core/app/PermissionHint.h"
 #include "core/base/Catalogue.h"
 #include "core/base/Messages.h"
@@ -29,6 +30,9 @@ QString OpenFailureText(const ReaderStatus& status, const CReaderLink& link, int
     std::string strHint = PermissionHint(nMode, link.LastOpenErrno());
     if (strHint.empty()) {
         strHint = BusyPortHint(nMode, link.LastOpenErrno(), CurrentLanguage());
+    }
+    if (strHint.empty()) {
+        strHint = BusyReaderText(nMode, link);
     }
     if (!strHint.empty()) {
         strText += QLatin1Char('\n') + QString::fromStdString(strHint);

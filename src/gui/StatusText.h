@@ -16,7 +16,8 @@ QString CatalogString(int nId);
 QString StatusMessageText(const ReaderStatus& status);
 // The status message of a failed open (a 200-character buffer); when the link's last
 // device open was refused for lack of permission, or the port was busy, the reason and what to
-// do for nMode follow on their own line.
+// do for nMode follow on their own line; for a USB reader that another process holds, the node
+// and the holder as the terminal's detail line names them.
 QString OpenFailureText(const ReaderStatus& status, const CReaderLink& link, int nMode);
 // For a serial open that failed with EBUSY (another program holds the port): says so. Empty for
 // any other errno or mode.

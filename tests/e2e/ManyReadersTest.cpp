@@ -2,9 +2,11 @@
 // One run into four pellorin-sim readers named with --device, one of which never answers, and
 // --list --identify of named readers; real processes over pseudo-terminals.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "e2e/Processes.h"
 #include "unit/engine/EngineTestSupport.h"
@@ -102,6 +104,89 @@ TEST_F(ManyReadersTest, APlanOrAWaitWithSeveralReadersIsRefusedAndNothingIsSent)
     }
     for (const auto& sim : sims) {
         EXPECT_TRUE(sim->Log().empty());
+    }
+}
+
+// Ctrl+C while readers install their firmware: like a single run, the warning that a reader may
+// still be installing names each such reader (and only those), and its done object carries it.
+TEST_F(ManyReadersTest, CtrlCDuringTheInstallWaitsWarnsOfEachBusyReader) {
+    WriteFile(dir / "app.dl", Firmware(".dl", "24000000050016"));
+    const std::string strOut = dir / "pellorin.out";
+    const std::string strErr = dir / "pellorin.err";
+    auto Installing = [&](const std::string& strDevice) {
+        std::istringstream lines(ReadText(strOut));
+        for (std::string strLine; std::getline(lines, strLine);) {
+            if (strLine.find("\"event\":\"phase\"") != std::string::npos &&
+                strLine.find("\"phase\":\"installing\"") != std::string::npos &&
+                strLine.find("\"device\":\"" + strDevice + "\"") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Two readers that never confirm the install and a silent third. A try in which a starved
+    // simulated reader failed the exchange before its install wait is made again afresh.
+    pid_t pid = -1;
+    for (int nTry = 0; nTry < 5 && pid < 0; ++nTry) {
+        sims.clear();
+        for (int n = 1; n <= 3; ++n) {
+            const std::string strDir = dir / ("sim" + std::to_string(n) + "/");
+            std::filesystem::create_directories(strDir);
+            std::vector<std::string> simArgs = {"--serial", std::to_string(1000000000 + n)};
+            if (n == 3) {
+                simArgs.insert(simArgs.end(), {"--no-probe", "--refuse", "PIWJ"});
+            } else {
+                simArgs.insert(simArgs.end(), {"--install-delay", "never"});
+            }
+            sims.push_back(std::make_unique<SimProcess>(strDir, simArgs));
+        }
+        std::vector<std::string> args = {"--json", "-f", dir / "app.dl", "-c", "vcom"};
+        for (const auto& sim : sims) {
+            args.insert(args.end(), {"--device", sim->SlavePath()});
+        }
+        pid = Spawn(kPellorin, args, Environment(Env()), strOut, strErr);
+        auto BothInstalling = [&] {
+            return Installing(sims[0]->SlavePath()) && Installing(sims[1]->SlavePath());
+        };
+        int nStatus = 0;
+        bool bEnded = false;
+        for (int i = 0; i < 1000 && !BothInstalling() && !bEnded; ++i) {
+            bEnded = ::waitpid(pid, &nStatus, WNOHANG) == pid;
+            ::usleep(10000);
+        }
+        if (!BothInstalling()) {
+            if (!bEnded) {
+                ::kill(pid, SIGKILL);
+                WaitExitCode(pid);
+            }
+            pid = -1;
+        }
+    }
+    ASSERT_GT(pid, 0) << ReadText(strOut);
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(WaitExitCode(pid), 11) << ReadText(strErr);
+
+    const std::string strHint =
+        "The reader may still be installing the firmware or rebooting: leave it connected and "
+        "powered until it answers again.";
+    const std::string strErrText = ReadText(strErr);
+    const std::string strJson = ReadText(strOut);
+    for (int n = 0; n < 3; ++n) {
+        const std::string strDevice = sims[static_cast<std::size_t>(n)]->SlavePath();
+        const bool bBusy = n < 2;
+        EXPECT_EQ(strErrText.find(strDevice + ": " + strHint + "\n") != std::string::npos, bBusy)
+            << strErrText;
+        std::istringstream lines(strJson);
+        bool bDone = false;
+        for (std::string strLine; std::getline(lines, strLine);) {
+            if (strLine.find("\"event\":\"done\"") != std::string::npos &&
+                strLine.find("\"device\":\"" + strDevice + "\"") != std::string::npos) {
+                bDone = true;
+                EXPECT_EQ(strLine.find("\"hint\":\"" + strHint + "\"") != std::string::npos, bBusy)
+                    << strLine;
+            }
+        }
+        EXPECT_TRUE(bDone) << strDevice << "\n" << strJson;
     }
 }
 

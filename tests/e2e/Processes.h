@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +192,9 @@ public:
         m_strLog = strDir + "sim.err";
         const std::string strOut = strDir + "sim.out";
         m_pid = Spawn(kSim, std::move(args), Environment({}), strOut, m_strLog);
+        // The reader's side of a real-time protocol: where the test may raise its priority (as
+        // root), a loaded machine starves it less. Elsewhere this changes nothing.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(m_pid), -5);
         // The first line of its output is the terminal's path.
         for (int i = 0; i < 500 && m_strSlave.empty(); ++i) {
             const std::string strText = ReadText(strOut);

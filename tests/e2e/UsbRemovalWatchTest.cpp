@@ -4,8 +4,8 @@
 // pseudo-terminal cannot show).
 #include <gtest/gtest.h>
 
-#include "cli/UsbRemovalWatch.h"
-#include "core/engine/CDownloadJob.h"
+#include "cli/process/UsbRemovalWatch.h"
+#include "core/engine/job/CDownloadJob.h"
 #include "core/transport/simhid/SimHidQueuePeer.h"
 #include "sim/lib/SimHidAdapter.h"
 #include "unit/engine/EngineTestSupport.h"

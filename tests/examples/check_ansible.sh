@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs examples/ansible against localhost (local connection) with two simulated readers, one of
-# which never answers, and checks the merged report.
+# Runs examples/ansible against localhost (local connection) with three simulated readers, one
+# of which never answers and one of which refuses the file with a hostile reply text, and
+# checks the merged report: one row per reader, the reader's text written out.
 # Usage: check_ansible.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 command -v ansible-playbook >/dev/null ||
@@ -21,8 +22,11 @@ trap cleanup EXIT
 pids+=($!)
 "$build/sim/pellorin-sim" --quiet --no-probe --refuse PIWJ --link "$work/r2" >/dev/null &
 pids+=($!)
+"$build/sim/pellorin-sim" --quiet --serial 1000000003 --refuse 1 --refuse-with x \
+    --refuse-text $'\e]0;owned\a\e[2J\rforged\n\tcol\xff' --link "$work/r3" >/dev/null &
+pids+=($!)
 for _ in $(seq 100); do
-    [ -e "$work/r1" ] && [ -e "$work/r2" ] && break
+    [ -e "$work/r1" ] && [ -e "$work/r2" ] && [ -e "$work/r3" ] && break
     sleep 0.05
 done
 
@@ -32,7 +36,7 @@ cat >"$work/vars.json" <<JSON
 {
   "pellorin_package": "$work/hello.js",
   "pellorin_mode": "vcom",
-  "pellorin_reader_args": ["--device", "$work/r1", "--device", "$work/r2"],
+  "pellorin_reader_args": ["--device", "$work/r1", "--device", "$work/r2", "--device", "$work/r3"],
   "pellorin_program": "$build/src/pellorin",
   "pellorin_environment": {"XDG_CONFIG_HOME": "$work/config", "XDG_CACHE_HOME": "$work/cache",
                            "DISPLAY": "", "WAYLAND_DISPLAY": "", "LANGUAGE": "en"},
@@ -49,7 +53,8 @@ ANSIBLE_HOME="$work/ansible" ANSIBLE_LOCAL_TEMP="$work/ansible/tmp" \
 expected=$(printf '%s\n' \
     "host	device	port_path	reader_id	outcome	code	message" \
     "localhost	$work/r1	-	1000000001	ok	0	The file was successfully downloaded." \
-    "localhost	$work/r2	-	0	failed	4	The reader is either not connected to the host computer or it is not correctly configured for the current communication mode.")
+    "localhost	$work/r2	-	0	failed	4	The reader is either not connected to the host computer or it is not correctly configured for the current communication mode." \
+    "localhost	$work/r3	-	1000000003	failed	12	The following response type was unexpectedly received from the reader: x \\x1B]0;owned\\x07\\x1B[2J\\rforged\\n\\tcol\\xFF")
 actual=$(cat "$work/report.tsv" 2>/dev/null || true)
 if [ "$actual" != "$expected" ]; then
     echo "FAIL: merged report differs"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/engine/BatchDecoder.h"
+#include "core/engine/rules/BatchDecoder.h"
 
 namespace {
 

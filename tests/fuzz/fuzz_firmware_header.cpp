@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/engine/FirmwareHeader.h"
+#include "core/engine/rules/FirmwareHeader.h"
 
 namespace {
 

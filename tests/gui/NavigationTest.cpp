@@ -3,6 +3,8 @@
 // stored settings, failed connections, and the reader configuration page's display.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
@@ -207,17 +209,31 @@ TEST(NavigationTest, FailedConnectionShowsItsMessageAndStays) {
               QStringList({"Unable to open the serial port.", "Unable to open the serial port."}));
 }
 
+// No permission: what to do about it. A reader that another process holds: the node and the
+// holder, as the terminal run names them.
 TEST(NavigationTest, RefusedDeviceOpenAddsWhatToDoAboutIt) {
-    CWizardHarness h;
-    h.bus.SetOpenRefused(CSimHidAdapter::kDefaultPath, true);
-    h.OpenSheet();
-    ASSERT_TRUE(h.ChooseMode(CONNECT_USB));
-    EXPECT_EQ(h.CurrentId(), IDD_CONNECT_MODE);
-    ASSERT_EQ(h.messages.Records().size(), 1u);
-    const QStringList lines = h.messages.Records()[0].strText.split('\n');
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "Unable to open the USB device.");
-    EXPECT_TRUE(lines[1].contains("udev")) << lines[1].toStdString();
+    struct Case {
+        int nErrno;
+        int nHolderPid;
+        const char* szSecondLine;
+    };
+    const Case cases[] = {
+        {EACCES, 0, "udev"},
+        {EBUSY, 4242, "sim-reader: Device or resource busy (another process holds it: pid 4242)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nErrno);
+        CWizardHarness h;
+        h.bus.SetOpenRefused(CSimHidAdapter::kDefaultPath, true, c.nErrno, c.nHolderPid);
+        h.OpenSheet();
+        ASSERT_TRUE(h.ChooseMode(CONNECT_USB));
+        EXPECT_EQ(h.CurrentId(), IDD_CONNECT_MODE);
+        ASSERT_EQ(h.messages.Records().size(), 1u);
+        const QStringList lines = h.messages.Records()[0].strText.split('\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], "Unable to open the USB device.");
+        EXPECT_TRUE(lines[1].contains(c.szSecondLine)) << lines[1].toStdString();
+    }
 }
 
 TEST(NavigationTest, ReaderPageFormatsTheIdentity) {

@@ -119,7 +119,9 @@ TEST(RunAndEndTest, CommandLineRunShowsOnlyTheDownloadPageAndEndsWithTheStatus) 
     EXPECT_EQ(RunWizardApplication(7, argv, h.bus, h.Services(), h.clock), 0);
     ASSERT_EQ(watcher.shown.size(), 1u);
     EXPECT_EQ(watcher.shown[0], QList<int>({IDD_FILE_DOWNLOAD}));
-    EXPECT_TRUE(h.reader.File("logo.img"));
+    // The run's storing wait passes on the virtual clock while the reader on the pseudo-terminal
+    // works in real time, so its record of the file may come after the run ended: wait for it.
+    EXPECT_TRUE(ProcessUntil([&] { return h.reader.File("logo.img").has_value(); }));
     EXPECT_TRUE(h.messages.Records().empty()) << h.messages.Texts().join('\n').toStdString();
     // The settings are not written by a command-line run.
     EXPECT_EQ(StoredNumber(h, "ConnectMode"), 0xFFFFFFFFu);

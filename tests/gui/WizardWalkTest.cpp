@@ -34,6 +34,9 @@ void ExpectFinishedDownload(CWizardHarness& h, const std::string& strName) {
     EXPECT_TRUE(pList->isEnabled());
     EXPECT_TRUE(h.ButtonEnabled(QWizard::BackButton));
     EXPECT_TRUE(h.ButtonEnabled(QWizard::FinishButton));
+    // A reader on a pseudo-terminal runs in real time beside the run's virtual clock: its record
+    // of the file can come a little after the run has ended, so wait for the record itself.
+    EXPECT_TRUE(ProcessUntil([&] { return h.reader.File(strName).has_value(); }));
     const auto file = h.reader.File(strName);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->m_data.size(), 1000u);
@@ -107,6 +110,22 @@ TEST(WizardWalkTest, DownloadedNamesAreListedWithControlCharactersWrittenOut) {
     ASSERT_EQ(pList->count(), 1);
     EXPECT_EQ(pList->item(0)->text().toStdString(),
               "a\\nThe file was successfully downloaded.\\r.img");
+}
+
+// A reader's reply text in the failure message is shown with its controls written out.
+TEST(WizardWalkTest, AReadersReplyTextInTheFailureMessageIsWrittenOut) {
+    CWizardHarness h;
+    h.WalkToFileSelect();
+    h.reader.Configure([](SimReaderConfig& c) {
+        c.m_answers['1'] = SimAnswer::Reply('x', enginetest::kHostileReplyText);
+    });
+    h.TypePath(h.MakeFile("logo.img"));
+    ASSERT_TRUE(h.Next());
+    ASSERT_TRUE(h.WaitForDownload());
+    EXPECT_EQ(h.messages.Texts(),
+              QStringList({QString::fromStdString(
+                  "The following response type was unexpectedly received from the reader: x " +
+                  enginetest::kHostileReplyShown)}));
 }
 
 TEST(WizardWalkTest, VirtualComFromConnectionModeToFinishedDownload) {

@@ -10,8 +10,8 @@
 
 #include "cli/multi/ReaderRow.h"
 #include "core/app/LoaderSettings.h"
-#include "core/engine/CDownloadJob.h"
-#include "core/engine/DownloadView.h"
+#include "core/engine/job/CDownloadJob.h"
+#include "core/engine/job/DownloadView.h"
 
 class CReaderRowView final : public IDownloadView {
 public:

@@ -5,7 +5,7 @@
 
 #include "cli/multi/CReaderRowView.h"
 #include "core/base/StatusCodes.h"
-#include "core/engine/CDownloadJob.h"
+#include "core/engine/job/CDownloadJob.h"
 #include "devices/ReaderChoice.h"
 
 namespace {
@@ -30,6 +30,10 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
     if (pFace) {
         view.PassOnTo(&pFace->View());
         pFace->OnJobStart();
+    }
+    // Another reader's job took the cancel before this one began: this one opens nothing.
+    if (bCancel.load()) {
+        job.Cancel();
     }
     job.OnStartDownload();
 

@@ -17,7 +17,7 @@
 #include "core/app/LoaderSettings.h"
 #include "core/base/Clock.h"
 #include "core/base/ReaderStatus.h"
-#include "core/engine/DownloadView.h"
+#include "core/engine/job/DownloadView.h"
 #include "core/transport/HidBackend.h"
 #include "devices/ReaderDevice.h"
 
@@ -30,7 +30,8 @@ public:
     virtual ~IReaderJobFace() = default;
     virtual IDownloadView& View() = 0;
     virtual void OnJobStart() = 0;
-    virtual void OnJobEnd(const ReaderOutcome& outcome, const ReaderStatus& finalStatus) = 0;
+    // May add what the face knows to the outcome (its hint).
+    virtual void OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) = 0;
 };
 
 struct ReaderJobsSetup {
@@ -59,6 +60,9 @@ struct ReaderOutcome {
     std::int64_t nReaderId = 0;
     int nCode = 0;
     std::string strMessage;
+    // What to do about the outcome beyond its message (after a cancel in an install wait: the
+    // reader may still be busy); empty when there is nothing.
+    std::string strHint;
 };
 
 // Runs every job to its end and returns the outcomes in list order.

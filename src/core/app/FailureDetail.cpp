@@ -19,13 +19,26 @@ namespace {
 
 constexpr char kPrefix[] = "pellorin: ";
 
+// The HID node that refused to open and the system's reason; for a busy node also that another
+// process holds it, with its process ID where the system tells it.
+std::string HidOpenProblem(const CReaderLink& link) {
+    const int nErrno = link.LastOpenErrno();
+    std::string strText = link.LastOpenPath() + ": " + std::strerror(nErrno);
+    if (nErrno == EBUSY) {
+        const int nHolder = link.LastOpenHolderPid();
+        strText += nHolder > 0 ? " (another process holds it: pid " + std::to_string(nHolder) + ")"
+                               : " (another process holds it)";
+    }
+    return strText;
+}
+
 std::string OpenDetail(const LoaderSettings& settings) {
     const CReaderLink& link = settings.m_link;
     const std::string strPath = link.LastOpenPath();
     const int nErrno = link.LastOpenErrno();
     if (settings.m_nConnectMode == CONNECT_USB) {
         if (nErrno != 0 && !strPath.empty()) {
-            return kPrefix + strPath + ": " + std::strerror(nErrno);
+            return kPrefix + HidOpenProblem(link);
         }
         char szIds[64];
         std::snprintf(szIds, sizeof szIds, "no USB HID device %04x:%04x is attached",
@@ -44,6 +57,14 @@ std::string OpenDetail(const LoaderSettings& settings) {
 
 }  // namespace
 
+std::string BusyReaderText(int nConnectMode, const CReaderLink& link) {
+    if (nConnectMode != CONNECT_USB || link.LastOpenErrno() != EBUSY ||
+        link.LastOpenPath().empty()) {
+        return {};
+    }
+    return HidOpenProblem(link);
+}
+
 std::string FileProblem(const std::string& strPath) {
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -56,6 +77,9 @@ std::string FileProblem(const std::string& strPath) {
 }
 
 std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& status) {
+    if (!status.m_strDetail.empty()) {
+        return kPrefix + status.m_strDetail;
+    }
     switch (status.m_nCode) {
         case RS_USB_OPEN_FAILED:
         case RS_SERIAL_OPEN_FAILED:

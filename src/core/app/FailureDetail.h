@@ -8,6 +8,7 @@
 
 #include "core/base/ReaderStatus.h"
 
+class CReaderLink;
 struct LoaderSettings;
 
 // "pellorin: /dev/ttyACM2: Device or resource busy"; empty when there is nothing to add.
@@ -17,6 +18,11 @@ std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& st
 // the status message, the detail line and the permission hint, where there is one.
 std::string FailureLines(const LoaderSettings& settings, const ReaderStatus& status,
                          const std::string& strMessage);
+
+// After a USB open refused because another process holds the reader: the node, the reason and
+// the holder ("/dev/hidraw0: Device or resource busy (another process holds it: pid 4242)"), as
+// the detail line has them. Empty for any other outcome or mode.
+std::string BusyReaderText(int nConnectMode, const CReaderLink& link);
 
 // Why a file cannot be read ("No such file or directory", "Is a directory"); empty when it can.
 std::string FileProblem(const std::string& strPath);

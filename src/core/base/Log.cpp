@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "core/base/ShownText.h"
+
 void CLog::Attach(ILogSink* pSink, const IClock* pClock) {
     m_pSink = pClock != nullptr ? pSink : nullptr;
     m_pClock = pClock;
@@ -58,5 +60,7 @@ std::string FormatLogLine(const LogRecord& record) {
     char szStamp[32];
     std::snprintf(szStamp, sizeof szStamp, "[%6" PRId64 ".%03" PRId64 "] ", record.nTimeMs / 1000,
                   record.nTimeMs % 1000);
-    return szStamp + std::string(record.strText);
+    // A record may carry a reader's reply or a name from a file: it stays one line of valid
+    // UTF-8 with its control characters written out.
+    return szStamp + EscapeReaderText(record.strText);
 }

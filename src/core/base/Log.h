@@ -59,5 +59,6 @@ std::string HexBytes(const std::uint8_t* pData, std::size_t nCount);
 // A command or reply byte for a log line: 'c' when printable, else 0xNN.
 std::string ShowCommandByte(std::uint8_t nByte);
 
-// "[    12.345] text": the time stamp as seconds with milliseconds, then the text.
+// "[    12.345] text": the time stamp as seconds with milliseconds, then the text with its
+// control characters and invalid UTF-8 written out (EscapeReaderText).
 std::string FormatLogLine(const LogRecord& record);

@@ -2,6 +2,8 @@
 // The outcome of a reader operation; one record travels through all steps of one user action.
 #pragma once
 
+#include <string>
+
 #include "core/base/StatusCodes.h"
 
 struct ReaderStatus {
@@ -12,4 +14,7 @@ struct ReaderStatus {
     char m_cExpectedType = 0;
     char m_cResponseType = 0;
     char m_szText[kTextSize] = {};
+    // What the engine knows about a failure beyond its code, for the line after the message
+    // ("/tmp/a.img: the file changed while it was sent"); empty when it knows nothing more.
+    std::string m_strDetail;
 };

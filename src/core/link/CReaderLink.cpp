@@ -61,6 +61,10 @@ std::string CReaderLink::LastOpenPath() const {
     return m_nMode == CONNECT_USB ? m_hid.LastOpenPath() : m_serial.Path();
 }
 
+int CReaderLink::LastOpenHolderPid() const {
+    return m_nMode == CONNECT_USB ? m_hid.LastOpenHolderPid() : 0;
+}
+
 bool CReaderLink::Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond,
                        bool withFinalW) {
     m_nMode = nMode;

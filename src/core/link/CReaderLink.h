@@ -92,6 +92,8 @@ public:
     // The device the last open tried: the serial device path, or the HID node that refused
     // to open (empty when no HID node failed).
     std::string LastOpenPath() const;
+    // For a HID node refused as busy: the process that holds it, 0 when unknown or not USB.
+    int LastOpenHolderPid() const;
 
     // Link state, read by the download steps and the wizard.
     bool m_bOpen = false;

@@ -3,7 +3,9 @@
 // unframed, and the timed wait with progress reports.
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "core/base/ShownText.h"
 #include "core/base/StatusCodes.h"
 #include "core/link/CReaderLink.h"
 #include "core/protocol/CommandFrame.h"
@@ -51,6 +53,24 @@ int JudgeReply(ReplyReceiver& receiver, const std::uint8_t (&block)[kReadBlockSi
     }
     receiver.SetReply(block + kTypeOffset, static_cast<std::size_t>(nReplyLength));
     return RS_OK;
+}
+
+// The reply's text as the status keeps it for messages and the log: control characters and
+// invalid UTF-8 written out (a reader may send anything), cut to the field's 253 characters at a
+// whole character. An unframed reply's end mark stays at its end as received. The caller's own
+// text buffer gets the bytes unchanged.
+void StoreShownText(ReaderStatus& status, const std::uint8_t* pText, std::size_t nCount) {
+    constexpr std::size_t kMaxLength = ReaderStatus::kTextSize - 2;
+    std::string_view text(reinterpret_cast<const char*>(pText), nCount);
+    const bool bEndMark = text.back() == static_cast<char>(wire::kReplyEnd);
+    if (bEndMark) {
+        text.remove_suffix(1);
+    }
+    std::string strShown = EscapeReaderText(text, bEndMark ? kMaxLength - 1 : kMaxLength);
+    if (bEndMark) {
+        strShown += static_cast<char>(wire::kReplyEnd);
+    }
+    std::memcpy(status.m_szText, strShown.data(), strShown.size());
 }
 
 // One line per receive that got something, and per failed receive that was meant to get it.
@@ -182,7 +202,7 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
     status.m_cResponseType = cReceivedType;
     std::memset(status.m_szText, 0, sizeof status.m_szText);
     if (nReply > 1 && nReply < ReaderStatus::kTextSize) {
-        std::memcpy(status.m_szText, pReply + 1, static_cast<std::size_t>(nReply - 1));
+        StoreShownText(status, pReply + 1, static_cast<std::size_t>(nReply - 1));
     }
     LogReply(m_log, status, nCount > 0 || cReceivedType != 0);
     return status.m_nCode == RS_OK;

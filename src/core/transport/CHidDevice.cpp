@@ -13,8 +13,7 @@ CHidDevice::~CHidDevice() {
 
 bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
     Close();
-    m_nLastOpenErrno = 0;
-    m_strLastOpenPath.clear();
+    ForgetOpenFailure();
     // Only devices that the enumeration lists with the reader's IDs are opened, in enumeration
     // order, and asked for their IDs again; the first match stays open. Other devices
     // (keyboards, security keys) are never opened, so their permissions cannot be mistaken for
@@ -31,8 +30,7 @@ bool CHidDevice::Open(std::uint16_t nVendorId, std::uint16_t nProductId) {
 bool CHidDevice::OpenPath(const std::string& strPath, std::uint16_t nVendorId,
                           std::uint16_t nProductId) {
     Close();
-    m_nLastOpenErrno = 0;
-    m_strLastOpenPath.clear();
+    ForgetOpenFailure();
     return TryOpen(strPath, nVendorId, nProductId);
 }
 
@@ -42,9 +40,11 @@ bool CHidDevice::TryOpen(const std::string& strPath, std::uint16_t nVendorId,
     IHidBackend::Handle h = m_backend.Open(strPath);
     if (h == nullptr) {
         // Remembered so that a device we may not open can be told from one that is absent.
-        if (errno != 0) {
-            m_nLastOpenErrno = errno;
+        const int nErrno = errno;
+        if (nErrno != 0) {
+            m_nLastOpenErrno = nErrno;
             m_strLastOpenPath = strPath;
+            m_nLastOpenHolderPid = nErrno == EBUSY ? m_backend.HolderPid(strPath) : 0;
         }
         return false;
     }
@@ -54,12 +54,17 @@ bool CHidDevice::TryOpen(const std::string& strPath, std::uint16_t nVendorId,
         m_hDevice = h;
         m_strCurrentPath = strPath;
         m_strLastUsedPath = strPath;
-        m_nLastOpenErrno = 0;
-        m_strLastOpenPath.clear();
+        ForgetOpenFailure();
         return true;
     }
     m_backend.Close(h);
     return false;
+}
+
+void CHidDevice::ForgetOpenFailure() {
+    m_nLastOpenErrno = 0;
+    m_strLastOpenPath.clear();
+    m_nLastOpenHolderPid = 0;
 }
 
 std::string CHidDevice::FirstMatchPath(std::uint16_t nVendorId, std::uint16_t nProductId) const {

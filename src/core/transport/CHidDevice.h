@@ -44,9 +44,12 @@ public:
     int LastOpenErrno() const { return m_nLastOpenErrno; }
     // The node whose open failed with LastOpenErrno(); empty when none failed.
     const std::string& LastOpenPath() const { return m_strLastOpenPath; }
+    // When that open was refused as busy (EBUSY): the process holding the node, 0 if unknown.
+    int LastOpenHolderPid() const { return m_nLastOpenHolderPid; }
 
 private:
     bool TryOpen(const std::string& strPath, std::uint16_t nVendorId, std::uint16_t nProductId);
+    void ForgetOpenFailure();
 
     IHidBackend& m_backend;
     HidInputReportStore& m_store;
@@ -55,6 +58,7 @@ private:
     std::string m_strLastUsedPath;
     int m_nLastOpenErrno = 0;
     std::string m_strLastOpenPath;
+    int m_nLastOpenHolderPid = 0;
 };
 
 // The reader's USB identity, build constants that the settings may override.

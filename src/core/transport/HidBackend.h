@@ -24,8 +24,12 @@ public:
     virtual ~IHidBackend() = default;
     // Present HID devices in enumeration order.
     virtual std::vector<HidDeviceEntry> Enumerate() = 0;
-    // nullptr when the path cannot be opened. On failure errno tells why (EACCES for permissions).
+    // nullptr when the path cannot be opened. On failure errno tells why (EACCES for permissions,
+    // EBUSY when another process holds the device for its own use).
     virtual Handle Open(const std::string& strPath) = 0;
+    // After an Open refused with EBUSY: the process that holds the device, 0 when the back-end
+    // cannot tell.
+    virtual int HolderPid(const std::string& /*strPath*/) { return 0; }
     // The device's vendor and product ID; false when they cannot be read.
     virtual bool GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t& nProductId) = 0;
     // One report (report ID in byte 0). Bytes accepted, 0 on failure or when the limit passed.

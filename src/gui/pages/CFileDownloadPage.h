@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "core/app/SettingsStore.h"
-#include "core/engine/CDownloadJob.h"
-#include "core/engine/DownloadView.h"
-#include "core/engine/ReaderPresence.h"
+#include "core/engine/job/CDownloadJob.h"
+#include "core/engine/job/DownloadView.h"
+#include "core/engine/presence/ReaderPresence.h"
 #include "gui/DesktopSignals.h"
 #include "gui/pages/CWizardPage.h"
 

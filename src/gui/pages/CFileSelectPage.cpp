@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "core/base/Catalogue.h"
-#include "core/engine/RegularFile.h"
+#include "core/engine/files/RegularFile.h"
 #include "gui/ButtonTexts.h"
 #include "gui/FileFilter.h"
 #include "gui/MessageBox.h"

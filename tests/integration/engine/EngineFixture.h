@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base/Catalogue.h"
-#include "core/engine/CDownloadJob.h"
+#include "core/engine/job/CDownloadJob.h"
 #include "core/transport/simhid/SimHidBus.h"
 #include "sim/lib/SimHidAdapter.h"
 #include "sim/lib/SimReader.h"

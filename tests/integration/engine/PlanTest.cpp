@@ -4,11 +4,11 @@
 // the commands the plan said, at the times it said, and ends with its code. The report shows
 // what happened to each file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "core/engine/FileKinds.h"
 #include "core/engine/plan/Planner.h"
 #include "core/link/IdentityText.h"
 #include "integration/engine/EngineFixture.h"
@@ -451,6 +451,37 @@ TEST_F(PlanTest, ARadioPackageShowsTheChipAndTheOtherChipsFile) {
     EXPECT_EQ(SentNames(plan), std::vector<std::string>{"M7710731.rdl"});
     ASSERT_EQ(plan.files.size(), 2u);
     EXPECT_EQ(plan.files[1].strNote, "not for this reader's radio chip");
+}
+
+TEST_F(PlanTest, APackageIsAFileWhoseOwnNameEndsInZipAndNeverAPipe) {
+    struct Case {
+        std::string strPath;  // below the test's folder
+        bool bPackage;
+        int nCode;
+    };
+    // Nobody ever writes to the pipe: opening it for reading must not wait for a writer.
+    ASSERT_EQ(::mkfifo((files / "pipe.zip").c_str(), 0600), 0);
+    const std::vector<Case> cases = {
+        {"PACK.ZIP", true, RS_OK},
+        {"archive.zip/note.txt", false, RS_OK},
+        {"pipe.zip", true, RS_UNZIP_FAILED},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        if (c.strPath == "pipe.zip") {
+            UsePath(files / c.strPath, c.strPath);
+        } else if (c.bPackage) {
+            auto zip = Package(c.strPath);
+            zip->Add("a.img", "a");
+            zip->Write();
+        } else {
+            UseFile(c.strPath, Bytes("plain"));
+        }
+        settings.m_strFileName = std::filesystem::path(c.strPath).filename();
+        const PlanReport plan = ExpectRunFollowsPlan();
+        EXPECT_EQ(plan.bPackage, c.bPackage) << c.strPath;
+        EXPECT_EQ(plan.nCode, c.nCode) << c.strPath;
+    }
 }
 
 TEST_F(PlanTest, AnIdentityTextPlansWithoutAReader) {

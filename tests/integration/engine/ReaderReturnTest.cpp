@@ -4,8 +4,8 @@
 // back but silent, and the wait for a reader before the first opening.
 #include <gtest/gtest.h>
 
-#include "core/engine/ReaderWaits.h"
 #include "core/engine/plan/Planner.h"
+#include "core/engine/presence/ReaderWaits.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;

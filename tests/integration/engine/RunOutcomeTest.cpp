@@ -2,7 +2,11 @@
 // How a run ends: cancel during a transfer and during a wait, an unplug mid-transfer, no reader
 // or no identity, and what an interactive run shows afterwards.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "core/app/FailureDetail.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -74,6 +78,69 @@ TEST_F(RunOutcomeTest, NoReaderOrNoIdentitySendsNothing) {
     });
     EXPECT_EQ(Run(), RS_NOT_CONNECTED);
     EXPECT_EQ(reader.CommandLetters(), kConnectLetters);
+}
+
+// Two runs on one reader: the second, started while the first transfers, is refused at once
+// with this process named as the holder, and the first's file arrives whole.
+TEST_F(RunOutcomeTest, ASecondRunOnTheSameReaderIsRefusedAndTheFirstFinishes) {
+    const std::vector<std::uint8_t> data = Pattern(240 * 10);
+    UseFile("big.img", data);
+    LoaderSettings second{bus, clock};
+    second.m_bCommandLine = true;
+    second.m_nConnectMode = CONNECT_USB;
+    second.m_strFilePath = settings.m_strFilePath;
+    second.m_strFileName = settings.m_strFileName;
+    RecordingView secondView;
+    CDownloadJob secondJob{second, secondView, cache / "second/"};
+    int nReports = 0;
+    std::int64_t nSecondTookMs = -1;
+    onPump = [&] {
+        if (++nReports == 3) {
+            const std::int64_t nStart = clock.NowMs();
+            secondJob.OnStartDownload();
+            nSecondTookMs = clock.NowMs() - nStart;
+        }
+    };
+    EXPECT_EQ(Run(), RS_OK);
+    EXPECT_EQ(nSecondTookMs, 0);
+    EXPECT_EQ(secondJob.FinalStatus().m_nCode, RS_USB_OPEN_FAILED);
+    EXPECT_EQ(
+        FailureLines(second, secondJob.FinalStatus(), FormatFinalMessage(secondJob.FinalStatus())),
+        "Unable to open the USB device.\npellorin: sim-reader: Device or resource busy "
+        "(another process holds it: pid " +
+            std::to_string(::getpid()) + ")\n");
+    ASSERT_EQ(reader.Files().size(), 1u);
+    EXPECT_EQ(reader.Files()[0].m_data, data);
+    EXPECT_EQ(reader.Counters().m_nDataBlocks, 10);
+}
+
+// A reader that another process holds is refused before anything reaches it; the lines after
+// the message name the node and, where the system tells it, the holder.
+TEST_F(RunOutcomeTest, ABusyReaderIsRefusedAndNamesItsHolder) {
+    struct Case {
+        int nHolderPid;
+        const char* szDetail;
+    };
+    const Case cases[] = {
+        {4242,
+         "pellorin: sim-reader: Device or resource busy (another process holds it: pid "
+         "4242)"},
+        {0, "pellorin: sim-reader: Device or resource busy (another process holds it)"},
+    };
+    UseFile("logo.img", Pattern(10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nHolderPid);
+        bus.SetOpenRefused(CSimHidAdapter::kDefaultPath, true, EBUSY, c.nHolderPid);
+        EXPECT_EQ(Run(), RS_USB_OPEN_FAILED);
+        EXPECT_EQ(settings.m_nExitCode, RS_USB_OPEN_FAILED);
+        EXPECT_EQ(FailureLines(settings, job.FinalStatus(), FormatFinalMessage(job.FinalStatus())),
+                  std::string("Unable to open the USB device.\n") + c.szDetail + "\n");
+        EXPECT_TRUE(reader.Commands().empty());
+    }
+    // Once the holder lets go the same job downloads.
+    bus.SetOpenRefused(CSimHidAdapter::kDefaultPath, false);
+    EXPECT_EQ(Run(), RS_OK);
+    EXPECT_EQ(reader.Files().size(), 1u);
 }
 
 class InteractiveRunTest : public EngineTest {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/engine/CDownloadJob.h"
+#include "core/engine/job/CDownloadJob.h"
 #include "core/transport/simhid/SimHidBus.h"
 #include "sim/lib/SimPtyServer.h"
 #include "sim/lib/SimReader.h"

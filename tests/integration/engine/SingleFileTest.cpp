@@ -3,7 +3,12 @@
 // and end commands, the waits, the reconnect and the factory defaults.
 #include <gtest/gtest.h>
 
-#include "core/engine/FileKinds.h"
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/engine/files/FileKinds.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -90,6 +95,51 @@ TEST_F(SingleFileTest, RefusedFilesSendNothing) {
     EXPECT_EQ(view.strResult, "The file was not downloaded.");
     EXPECT_FALSE(view.bSuccess);
     EXPECT_TRUE(view.failureMessages.empty());  // a command-line run shows no message box
+}
+
+// A file written to while it is sent (a log that grows, a build that rewrites it) goes out only
+// as it was when opened, and is never reported as downloaded: no end command, code 19 and a
+// detail that names it.
+TEST_F(SingleFileTest, AFileThatChangesWhileItIsSentFailsWithoutTheEndCommand) {
+    struct Case {
+        const char* pszChange;
+        std::function<void(const std::string&)> fnChange;
+    };
+    const std::size_t nSize = 2400;
+    const std::vector<Case> cases = {
+        {"grows",
+         [](const std::string& strPath) {
+             std::ofstream(strPath, std::ios::binary | std::ios::app) << std::string(100000, 'x');
+         }},
+        {"is rewritten", [](const std::string& strPath) { WriteFile(strPath, Pattern(nSize, 9)); }},
+        {"shrinks", [](const std::string& strPath) { WriteFile(strPath, Pattern(300)); }},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        const std::string strPath = UseFile("grow.img", Pattern(nSize));
+        // Made an hour old, so that a rewrite of the same size moves its modification time
+        // whatever the file system's clock granularity.
+        std::filesystem::last_write_time(
+            strPath, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        bool bChanged = false;
+        onPump = [&] {
+            if (!bChanged && !CommandsOf('2').empty()) {
+                bChanged = true;
+                c.fnChange(strPath);
+            }
+        };
+        EXPECT_EQ(Run(), RS_FILE_OPEN_FAILED) << c.pszChange;
+        EXPECT_EQ(job.FinalStatus().m_strDetail, strPath + ": the file changed while it was sent")
+            << c.pszChange;
+        std::size_t nSent = 0;
+        for (const SimCommandRecord& block : CommandsOf('2')) {
+            nSent += block.m_payload.size();
+        }
+        EXPECT_LE(nSent, nSize) << c.pszChange;
+        EXPECT_TRUE(CommandsOf('5').empty()) << c.pszChange;
+        EXPECT_FALSE(reader.File("grow.img")) << c.pszChange;
+        EXPECT_TRUE(view.downloaded.empty()) << c.pszChange;
+    }
 }
 
 // The end command carries the name and a zero byte: a name too long for the send form is

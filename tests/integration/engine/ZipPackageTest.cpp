@@ -3,8 +3,11 @@
 // counts, the long reboot wait and the package folder's life from one package to the next.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
+#include "core/engine/files/PackageFolder.h"
 #include "integration/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -97,11 +100,25 @@ TEST_F(ZipPackageTest, NamesFromOtherSystemsMatchWithoutRegardToCase) {
          'C',
          {{"app.img", "top"}, {"VT3/app.img", "third"}, {"Vt2/app.img", "second"}},
          {{"app.img", "second"}}},
-        // Directory order ignores case, as a file manager lists the files.
+        // The line names the file as written; the member may carry another case.
+        {"order lines in another case",
+         'C',
+         {{"a.img", "a"}, {"Sub/B.img", "b"}, {"order.txt", "A.IMG\nsub\\b.img\n"}},
+         {{"A.IMG", "a"}, {"sub\\b.img", "b"}}},
+        {"an order line matching exactly wins",
+         'C',
+         {{"a.img", "lower"}, {"A.img", "upper"}, {"order.txt", "A.img\n"}},
+         {{"A.img", "upper"}}},
+        // The model folder's file replaces the top-level one whatever their cases.
+        {"model folder file in another case",
+         'C',
+         {{"App.img", "top"}, {"vt2/app.img", "second"}, {"b.img", "b"}},
+         {{"app.img", "second"}, {"b.img", "b"}}},
+        // Directory order ignores case, letters folded to upper case as the platform lists them.
         {"case-folded order",
          'C',
-         {{"B.img", "B"}, {"a.img", "a"}, {"C.img", "C"}, {"A.img", "A"}},
-         {{"A.img", "A"}, {"a.img", "a"}, {"B.img", "B"}, {"C.img", "C"}}},
+         {{"B.img", "B"}, {"a.img", "a"}, {"_c.img", "_"}, {"C.img", "C"}, {"A.img", "A"}},
+         {{"A.img", "A"}, {"a.img", "a"}, {"B.img", "B"}, {"C.img", "C"}, {"_c.img", "_"}}},
     };
     for (const Case& c : cases) {
         reader.ClearRecords();
@@ -234,9 +251,12 @@ TEST_F(ZipPackageTest, PackageFilesGoToABootloaderAndFirmwareBringsFactoryDefaul
     EXPECT_EQ(LettersAfterConnect(), "123\x05PPPIJW128\x05PPPIJW");
 }
 
-TEST_F(ZipPackageTest, AForeignSubfolderFailsTheNextPackage) {
+TEST_F(ZipPackageTest, WhatTheLastPackageLeftGoesBeforeTheNext) {
     auto first = Package("first.zip");
-    first->Add("docs/readme.txt", "left behind");
+    first->Add("docs/deep/readme.txt", "left behind");
+    first->Add("vt2/app.img", "model");
+    first->Add("vt3/app.img", "other model");
+    first->Add("old.img", "old");
     first->Write();
     EXPECT_EQ(Run(), RS_OK);  // a subfolder's files are not sent
 
@@ -244,11 +264,42 @@ TEST_F(ZipPackageTest, AForeignSubfolderFailsTheNextPackage) {
     second->Add("a.img", "a");
     second->Write();
     reader.ClearRecords();
-    EXPECT_EQ(Run(), RS_BAD_ZIP_SUBFOLDER);
+    EXPECT_EQ(Run(), RS_OK);
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"a.img"});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(job.PackageFolder())) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"a.img"});
+}
+
+TEST_F(ZipPackageTest, APackageFolderThatCannotBeMadeIsNamedInEveryLanguage) {
+    // A home folder of a usual length: the folder text then no longer fits 200 characters.
+    RecordingView ownView;
+    CDownloadJob ownJob(settings, ownView, cache / "home/firstname.lastname/.cache/pellorin/");
+    auto zip = Package("pack.zip");
+    zip->Add("a.img", "a");
+    zip->Write();
+    ownJob.OnStartDownload();
+    ASSERT_EQ(ownJob.FinalStatus().m_nCode, RS_OK);
+    const std::string strFolder = ownJob.PackageFolder();
+    // Someone removed the run's folder while it was held: its package folder cannot be made.
+    // The wizard's second package of the session then shows the message with the folder.
+    fs::remove_all(fs::path(WithoutSlash(strFolder)).parent_path());
+    reader.ClearRecords();
+    settings.m_bCommandLine = false;
+    ownJob.OnStartDownload();
+    EXPECT_EQ(ownJob.FinalStatus().m_nCode, RS_BAD_ZIP_SUBFOLDER);
     EXPECT_EQ(FileNames(), std::vector<std::string>{});
-    EXPECT_EQ(job.FinalStatus().m_szText, job.PackageFolder());
-    EXPECT_NE(FormatFinalMessage(job.FinalStatus()).find("retry the .zip file download:"),
-              std::string::npos);
+    EXPECT_EQ(ownJob.FinalStatus().m_szText, strFolder);
+    EXPECT_EQ(ownView.failureMessages,
+              std::vector<std::string>{std::string(CatalogText(73)) + strFolder});
+    for (const Language language : {Language::German, Language::Japanese}) {
+        SetCurrentLanguage(language);
+        EXPECT_EQ(FormatFinalMessage(ownJob.FinalStatus()),
+                  std::string(CatalogText(73)) + strFolder);
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 TEST_F(ZipPackageTest, UnsafeOrBrokenArchivesAreRefusedWithNothingSent) {
@@ -290,10 +341,58 @@ TEST_F(ZipPackageTest, UnsafeOrBrokenArchivesAreRefusedWithNothingSent) {
               "Unable to unzip the file to a temporary directory.");
 }
 
-TEST_F(ZipPackageTest, PathsHoldingZipAreTakenForPackages) {
-    UseFile("archive.zip/app.img", Bytes("plain"));
-    EXPECT_EQ(Run(), RS_UNZIP_FAILED);
-    EXPECT_EQ(view.strResult, "The .zip file was not downloaded.");
+TEST_F(ZipPackageTest, APackageIsAFileWhoseOwnNameEndsInZip) {
+    struct Case {
+        std::string strPath;  // below the test's folder
+        bool bPackage;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"pack.zip", true, {"a.img"}},
+        {"PACK.Zip", true, {"a.img"}},
+        {"archive.zip/note.txt", false, {"note.txt"}},
+        {"pack.zip.img", false, {"pack.zip.img"}},
+    };
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        const std::string strName = fs::path(c.strPath).filename();
+        if (c.bPackage) {
+            auto zip = Package(c.strPath);
+            zip->Add("a.img", "a");
+            zip->Write();
+        } else {
+            UseFile(c.strPath, Bytes("plain"));
+        }
+        settings.m_strFileName = strName;
+        EXPECT_EQ(Run(), RS_OK) << c.strPath;
+        EXPECT_EQ(FileNames(), c.sent) << c.strPath;
+        EXPECT_EQ(view.strResult, c.bPackage ? "The .zip file was successfully downloaded."
+                                             : "The file was successfully downloaded.")
+            << c.strPath;
+    }
+}
+
+TEST_F(ZipPackageTest, APackageThatIsNoRegularFileFailsWithoutWaiting) {
+    struct Case {
+        std::string strName;
+        int nCode;
+    };
+    // Nobody ever writes to the pipes: opening one for reading must not wait for a writer.
+    const std::vector<Case> cases = {
+        {"pipe.zip", RS_UNZIP_FAILED},
+        {"folder.zip", RS_UNZIP_FAILED},
+        {"missing.zip", RS_UNZIP_FAILED},
+        {"pipe.img", RS_FILE_OPEN_FAILED},
+    };
+    ASSERT_EQ(::mkfifo((files / "pipe.zip").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((files / "pipe.img").c_str(), 0600), 0);
+    fs::create_directory(files / "folder.zip");
+    for (const Case& c : cases) {
+        reader.ClearRecords();
+        UsePath(files / c.strName, c.strName);
+        EXPECT_EQ(Run(), c.nCode) << c.strName;
+        EXPECT_EQ(LettersAfterConnect(), "") << c.strName;
+    }
 }
 
 class ZipTempFolderTest : public EngineTest {};

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "LinkFixture.h"
+#include "core/base/Catalogue.h"
+#include "core/base/Messages.h"
 #include "core/base/StatusCodes.h"
 
 using namespace linktest;
@@ -213,6 +215,45 @@ TEST(ReceiveReply, RepliesOfAnotherTypeGiveTheirCodes) {
         EXPECT_EQ(r.strStatusText, c.strStatusText);
         EXPECT_TRUE(sim.Link().m_bOpen);
     }
+}
+
+// A reply's text reaches the caller byte for byte; the status keeps it as it is shown, with
+// controls and invalid UTF-8 written out and cut at a whole character, so that the message of
+// code 12 can neither move the cursor nor start a line.
+TEST(ReceiveReply, TheStatusKeepsTheTextAsShownAndTheCallerGetsItsBytes) {
+    const std::string strHostile = "\x1b]0;owned\x07\x1b[2J\rrow\n\xff";
+    const std::string strShown = "\\x1B]0;owned\\x07\\x1B[2J\\rrow\\n\\xFF";
+    SimulatedLink sim(CONNECT_USB,
+                      Config([&](SimReaderConfig& r) { r.m_strAckText = strHostile; }));
+    ASSERT_NO_FATAL_FAILURE(sim.OpenAndClear());
+    ReaderStatus status;
+    const Received ack = Exchange(sim.Link(), status, 'W', 'd');
+    ASSERT_TRUE(ack.bOk) << "code " << status.m_nCode;
+    EXPECT_EQ(ack.strText, strHostile);
+    EXPECT_EQ(ack.strStatusText, strShown);
+
+    sim.Reader().Configure(
+        [&](SimReaderConfig& r) { r.m_answers['I'] = SimAnswer::Reply('d', strHostile); });
+    const Received other = Exchange(sim.Link(), status, 'I', 'i');
+    ASSERT_EQ(status.m_nCode, RS_UNEXPECTED_RESPONSE);
+    EXPECT_EQ(other.strStatusText, strShown);
+    SetCurrentLanguage(Language::English);
+    char szMessage[200];
+    FormatStatusMessage(status, szMessage, sizeof szMessage);
+    EXPECT_EQ(
+        std::string(szMessage),
+        "The following response type was unexpectedly received from the reader: d " + strShown);
+
+    // 100 escape characters are 400 bytes written out: the status keeps the 63 that fit.
+    sim.Reader().Configure([&](SimReaderConfig& r) { r.m_strAckText = std::string(100, '\x1b'); });
+    const Received cut = Exchange(sim.Link(), status, 'W', 'd');
+    ASSERT_TRUE(cut.bOk) << "code " << status.m_nCode;
+    EXPECT_EQ(cut.strText, std::string(100, '\x1b'));
+    std::string strCut;
+    for (int i = 0; i < 63; ++i) {
+        strCut += "\\x1B";
+    }
+    EXPECT_EQ(cut.strStatusText, strCut);
 }
 
 // An unframed reply whose end mark lies beyond the first read block is taken without text.

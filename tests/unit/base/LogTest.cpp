@@ -53,4 +53,13 @@ TEST(Log, BytesInHexAtTheMostVerboseLevel) {
     EXPECT_EQ(ShowCommandByte(' '), "0x20");
 }
 
+// Whatever a record carries (a name from a package, a reply's end mark), its line stays one
+// line of valid UTF-8.
+TEST(Log, EachRecordIsOneLineWithItsControlsWrittenOut) {
+    EXPECT_EQ(FormatLogLine({LogLevel::Info, 1500, "file a\n[     9.000] done\r\x1b[2J.img\xff"}),
+              "[     1.500] file a\\n[     9.000] done\\r\\x1B[2J.img\\xFF");
+    EXPECT_EQ(FormatLogLine({LogLevel::Exchange, 0, "reply 'd' \"NOPE\x04\", status 0"}),
+              "[     0.000] reply 'd' \"NOPE\\x04\", status 0");
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Helpers of the engine tests: a private temporary folder, files with given bytes, firmware
-// files with a given header, zip archives built with libzip, and a view that records what a
-// download job showed.
+// files with a given header, zip archives built with libzip, a view that records what a
+// download job showed, and the reply text of a hostile reader.
 #pragma once
 
 #include <stdlib.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/DownloadView.h"
+#include "core/engine/job/DownloadView.h"
 
 namespace enginetest {
 
@@ -44,6 +44,14 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A reply text that sets the terminal's title, clears the screen, returns the carriage, starts
+// a forged row with a tab-separated column, and holds a C1 control and bytes that are no UTF-8;
+// kHostileReplyShown is how the program shows it.
+inline const std::string kHostileReplyText =
+    "\x1b]0;owned\x07\x1b[2J\rforged\n\tcol\xc2\x9b\xff\xc3(";
+inline const std::string kHostileReplyShown =
+    "\\x1B]0;owned\\x07\\x1B[2J\\rforged\\n\\tcol\\u009B\\xFF\\xC3(";
 
 inline std::vector<std::uint8_t> Bytes(const std::string& strText) {
     return {strText.begin(), strText.end()};

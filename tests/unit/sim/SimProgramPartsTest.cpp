@@ -37,6 +37,8 @@ TEST(SimOptions, SetsTheReaderFromTheCommandLine) {
                                  "QN",
                                  "--refuse-with",
                                  "x",
+                                 "--refuse-text",
+                                 "\x1b[2J\xff",
                                  "--link",
                                  "/tmp/r",
                                  "--after-reboot-identity",
@@ -64,6 +66,7 @@ TEST(SimOptions, SetsTheReaderFromTheCommandLine) {
     EXPECT_EQ(config.m_strRadioChip, "BC4");
     ASSERT_EQ(config.m_answers.count('Q'), 1u);
     EXPECT_EQ(config.m_answers.at('N').m_cType, 'x');
+    EXPECT_EQ(config.m_answers.at('N').m_strText, "\x1b[2J\xff");
     EXPECT_FALSE(config.m_answers.at('N').m_bSilent);
     EXPECT_EQ(options.strLink, "/tmp/r");
     EXPECT_TRUE(config.m_bIdentityAfterReboot);

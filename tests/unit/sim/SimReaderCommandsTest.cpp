@@ -108,6 +108,7 @@ struct FormCase {
     SimReplyForm form;
     char cPacketType;
     bool bEndMark;
+    const char* szName;
 };
 
 class SimReplyForms : public SimReaderFixture, public ::testing::WithParamInterface<FormCase> {};
@@ -140,13 +141,15 @@ TEST_P(SimReplyForms, RepliesDecodeInEveryForm) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, SimReplyForms,
-                         ::testing::Values(FormCase{SimReplyForm::Unframed, 0, true},
-                                           FormCase{SimReplyForm::Packet0, '0', true},
-                                           FormCase{SimReplyForm::Packet1, '1', true},
-                                           FormCase{SimReplyForm::Packet1, '1', false},
-                                           FormCase{SimReplyForm::Packet2, '2', true},
-                                           FormCase{SimReplyForm::Packet4, '4', true}));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SimReplyForms,
+    ::testing::Values(FormCase{SimReplyForm::Unframed, 0, true, "Unframed"},
+                      FormCase{SimReplyForm::Packet0, '0', true, "Type0"},
+                      FormCase{SimReplyForm::Packet1, '1', true, "Type1"},
+                      FormCase{SimReplyForm::Packet1, '1', false, "Type1NoEndMark"},
+                      FormCase{SimReplyForm::Packet2, '2', true, "Type2"},
+                      FormCase{SimReplyForm::Packet4, '4', true, "Type4"}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(SimReaderCommands, ReadersGetDistinctSourcesAndUseTheHighChannelWhenTold) {
     CSimReader other(m_clock);

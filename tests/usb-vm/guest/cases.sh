@@ -75,7 +75,7 @@ restore_reader() {
 }
 
 show_logs() {
-    for f in out err sim.err; do
+    for f in out err out1 err1 sim.err; do
         [ -s "$DIR/$f" ] || continue
         echo "  --- $f"
         tail -n 40 "$DIR/$f" | sed 's/^/  | /'
@@ -144,6 +144,38 @@ case_vcom_plain() {
     start_sim || return 1
     run_pellorin 120 -f "$DATA/pattern.img" -c vcom -p 1
     expect_code 0 && same_file "$DATA/pattern.img" "$DIR/rec/pattern.img"
+}
+
+# Two runs at once on one reader: the second, started while the first transfers, is refused at
+# once with the open-failure code and a line that names the node and the first run's process;
+# the reader keeps the first run's file whole and nothing of the second's. The reader takes 10 s
+# to install, so the first run still holds it while the second starts. (busybox timeout runs the
+# program in its own process, so $! is the program's.)
+case_usb_two_runs() {
+    node=$(host_hidraw "$SERIAL")
+    start_sim --install-delay 10000 || return 1
+    env HOME="$DIR" XDG_CONFIG_HOME="$DIR/config" XDG_CACHE_HOME="$DIR/cache" \
+        timeout 300 /usr/bin/pellorin -f "$DATA/big.img" -c usb >"$DIR/out1" 2>"$DIR/err1" &
+    first=$!
+    if ! wait_until 600 grep -q '^2 ' "$DIR/sim.err"; then
+        kill "$first"
+        wait "$first"
+        WHY="the first run did not start sending"
+        return 1
+    fi
+    run_pellorin 60 -f "$DATA/pattern.img" -c usb
+    second=$CODE
+    grep -q '^State:.*[RSD]' "/proc/$first/status" 2>/dev/null && still=yes || still=no
+    wait "$first"
+    CODE=$?
+    note_crash
+    [ "$second" = 2 ] || { WHY="the second run ended with $second, expected 2"; return 1; }
+    [ "$still" = yes ] || { WHY="the first run had ended before the second was refused"; return 1; }
+    grep -qxF "Unable to open the USB device." "$DIR/err" || { WHY="no open-failure message"; return 1; }
+    busy="pellorin: $node: Device or resource busy (another process holds it: pid $first)"
+    grep -qxF "$busy" "$DIR/err" || { WHY="no line: $busy"; return 1; }
+    expect_code 0 && same_file "$DATA/big.img" "$DIR/rec/big.img" || return 1
+    [ "$(ls "$DIR/rec")" = big.img ] || { WHY="the reader stored $(ls "$DIR/rec" | tr '\n' ' ')"; return 1; }
 }
 
 # An unprivileged user meets a node only root may open: the open-failure code and one hint line.
@@ -365,7 +397,7 @@ run_cases() {
 }
 
 CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
-vcom-plain:case_vcom_plain usb-permission:case_usb_permission
+vcom-plain:case_vcom_plain usb-two-runs:case_usb_two_runs usb-permission:case_usb_permission
 usb-unreadable-neighbour:case_usb_unreadable_neighbour
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/CDownloadJob.h"
-#include "core/engine/PackageChoices.h"
-#include "core/engine/PackageFolder.h"
-#include "core/engine/ReaderPresence.h"
-#include "core/engine/TransferTimes.h"
+#include "core/engine/files/PackageFolder.h"
+#include "core/engine/job/CDownloadJob.h"
 #include "core/engine/plan/RunRecorder.h"
 #include "core/engine/plan/StandInReader.h"
+#include "core/engine/presence/ReaderPresence.h"
+#include "core/engine/rules/PackageChoices.h"
+#include "core/engine/times/TransferTimes.h"
 #include "core/link/IdentityText.h"
 
 namespace {

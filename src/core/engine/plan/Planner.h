@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/app/LoaderSettings.h"
-#include "core/engine/PlanReport.h"
+#include "core/engine/plan/PlanReport.h"
 #include "core/engine/plan/ReaderTimes.h"
 
 // With bConnect the real reader is opened as the run opens it (the handshake without its final

@@ -2,7 +2,7 @@
 #include "core/engine/plan/RunRecorder.h"
 
 #include "core/base/ConnectMode.h"
-#include "core/engine/CDownloadJob.h"
+#include "core/engine/job/CDownloadJob.h"
 
 CRunRecorder::CRunRecorder(CStandInReader& reader, CReaderLink& link)
     : m_reader(reader), m_link(link) {}

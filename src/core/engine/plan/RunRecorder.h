@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/DownloadView.h"
+#include "core/engine/job/DownloadView.h"
 #include "core/engine/plan/StandInReader.h"
 #include "core/link/CReaderLink.h"
 

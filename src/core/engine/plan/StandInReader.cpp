@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/base/ConnectMode.h"
-#include "core/engine/PackageChoices.h"
+#include "core/engine/rules/PackageChoices.h"
 #include "core/link/Progress.h"
 #include "core/protocol/CommandFrame.h"
 #include "core/protocol/WireFormat.h"

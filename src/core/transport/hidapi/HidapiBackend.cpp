@@ -5,18 +5,35 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "core/transport/hidapi/HidrawScan.h"
+#include "core/transport/hidapi/NodeLock.h"
 
 namespace {
 
-// An open device and the node it was opened from, whose IDs GetAttributes reads.
+// An open device, the node it was opened from (whose IDs GetAttributes reads) and our own
+// descriptor on that node, which holds the exclusive lock.
 struct OpenDevice {
     hid_device* pDevice = nullptr;
     std::string strPath;
+    int nLockFd = -1;
 };
+
+// hidapi keeps process-wide state (one error text, the locale it sets up) that hid_init,
+// hid_exit and hid_open_path replace without a lock of their own. It is one for the process,
+// so this lock is too: it also covers several back-end objects.
+std::mutex& HidapiStateMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void CloseDevice(hid_device* pDevice) {
+    const std::lock_guard lock(HidapiStateMutex());
+    hid_close(pDevice);
+}
 
 hid_device* Device(IHidBackend::Handle h) {
     return static_cast<OpenDevice*>(h)->pDevice;
@@ -24,10 +41,14 @@ hid_device* Device(IHidBackend::Handle h) {
 
 }  // namespace
 
-CHidapiBackend::CHidapiBackend() : m_bInitialised(hid_init() == 0) {}
+CHidapiBackend::CHidapiBackend() {
+    const std::lock_guard lock(HidapiStateMutex());
+    m_bInitialised = hid_init() == 0;
+}
 
 CHidapiBackend::~CHidapiBackend() {
     if (m_bInitialised) {
+        const std::lock_guard lock(HidapiStateMutex());
         hid_exit();
     }
 }
@@ -46,15 +67,33 @@ IHidBackend::Handle CHidapiBackend::Open(const std::string& strPath) {
         errno = ENODEV;
         return nullptr;
     }
-    hid_device* pDevice = hid_open_path(strPath.c_str());
+    hid_device* pDevice = nullptr;
+    int nOpenErrno = 0;
+    {
+        const std::lock_guard lock(HidapiStateMutex());
+        pDevice = hid_open_path(strPath.c_str());
+        nOpenErrno = errno;
+    }
     if (pDevice == nullptr) {
         // hidapi's own error handling may overwrite errno; ask the node directly why it cannot
         // be opened, so that a missing permission reads as EACCES.
-        const int nOpenErrno = errno;
         errno = ::access(strPath.c_str(), R_OK | W_OK) != 0 ? errno : nOpenErrno;
         return nullptr;
     }
-    return new OpenDevice{pDevice, strPath};
+    // Then the exclusive lock on our own descriptor. Nothing has been written yet, so a reader
+    // that another process holds never sees a report from us.
+    const int nLockFd = LockNode(strPath);
+    if (nLockFd < 0) {
+        const int nLockErrno = errno;
+        CloseDevice(pDevice);
+        errno = nLockErrno;
+        return nullptr;
+    }
+    return new OpenDevice{pDevice, strPath, nLockFd};
+}
+
+int CHidapiBackend::HolderPid(const std::string& strPath) {
+    return NodeLockHolder(strPath);
 }
 
 // Read from sysfs through the node's device number, for the same reason as Enumerate:
@@ -99,8 +138,12 @@ int CHidapiBackend::ReadReport(Handle h, std::uint8_t* pBuffer, std::size_t nCou
 }
 
 void CHidapiBackend::Close(Handle h) {
-    if (h != nullptr) {
-        hid_close(Device(h));
-        delete static_cast<OpenDevice*>(h);
+    if (h == nullptr) {
+        return;
     }
+    OpenDevice* pOpen = static_cast<OpenDevice*>(h);
+    CloseDevice(pOpen->pDevice);
+    // Only after hidapi's descriptor: the lock covers all the time that the node is open.
+    ::close(pOpen->nLockFd);
+    delete pOpen;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/transport/simhid/SimHidBus.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -59,11 +61,12 @@ bool CSimHidBus::IsPlugged(const std::string& strPath) const {
     return FindPlugged(strPath) != nullptr;
 }
 
-void CSimHidBus::SetOpenRefused(const std::string& strPath, bool bRefused, int nErrno) {
+void CSimHidBus::SetOpenRefused(const std::string& strPath, bool bRefused, int nErrno,
+                                int nHolderPid) {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_refusals, [&](const Refusal& refusal) { return refusal.strPath == strPath; });
     if (bRefused) {
-        m_refusals.push_back(Refusal{strPath, nErrno});
+        m_refusals.push_back(Refusal{strPath, nErrno, nHolderPid});
     }
 }
 
@@ -115,6 +118,11 @@ IHidBackend::Handle CSimHidBus::Open(const std::string& strPath) {
         errno = ENOENT;
         return nullptr;
     }
+    // Held for exclusive use, as the production back-end holds a node.
+    if (IsHeld(pDevice)) {
+        errno = EBUSY;
+        return nullptr;
+    }
     auto handle = std::make_unique<OpenHandle>();
     handle->pDevice = pDevice;
     Handle h = handle.get();
@@ -127,6 +135,22 @@ IHidBackend::Handle CSimHidBus::Open(const std::string& strPath) {
         ++it->nCount;
     }
     return h;
+}
+
+int CSimHidBus::HolderPid(const std::string& strPath) {
+    std::lock_guard lock(m_mutex);
+    for (const Refusal& refusal : m_refusals) {
+        if (refusal.strPath == strPath && refusal.nErrno == EBUSY) {
+            return refusal.nHolderPid;
+        }
+    }
+    const Device* pDevice = FindPlugged(strPath);
+    return pDevice != nullptr && IsHeld(pDevice) ? static_cast<int>(::getpid()) : 0;
+}
+
+bool CSimHidBus::IsHeld(const Device* pDevice) const {
+    return std::any_of(m_handles.begin(), m_handles.end(),
+                       [pDevice](const auto& handle) { return handle->pDevice == pDevice; });
 }
 
 bool CSimHidBus::GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t& nProductId) {
@@ -211,10 +235,7 @@ void CSimHidBus::Close(Handle h) {
 
 // An unplugged device stays only as long as a handle still points at it.
 void CSimHidBus::DropIfUnused(Device* pDevice) {
-    const bool bReferenced =
-        std::any_of(m_handles.begin(), m_handles.end(),
-                    [pDevice](const auto& handle) { return handle->pDevice == pDevice; });
-    if (!pDevice->bPlugged && !bReferenced) {
+    if (!pDevice->bPlugged && !IsHeld(pDevice)) {
         std::erase_if(m_devices, [pDevice](const auto& device) { return device.get() == pDevice; });
     }
 }

@@ -7,6 +7,10 @@
 // of devices and handles; reads and writes call into a peer and sleep on the clock without it,
 // so a peer may take its own lock and plug and unplug devices (itself too) from inside its
 // callbacks. The bus re-checks the device after every call into a peer.
+//
+// One handle at a time per device, as the production back-end locks a node for exclusive use:
+// a second Open of a device that is open fails with EBUSY until that handle is closed, and
+// HolderPid then names this process.
 #pragma once
 
 #include <cerrno>
@@ -50,8 +54,10 @@ public:
     bool IsPlugged(const std::string& strPath) const;
 
     // Makes Open of this path fail with the given errno (EACCES: no permission) until cleared
-    // with bRefused false. Survives unplug and plug of the path.
-    void SetOpenRefused(const std::string& strPath, bool bRefused, int nErrno = EACCES);
+    // with bRefused false. Survives unplug and plug of the path. EBUSY with a process ID stands
+    // for a device that another process holds: HolderPid names that process.
+    void SetOpenRefused(const std::string& strPath, bool bRefused, int nErrno = EACCES,
+                        int nHolderPid = 0);
 
     void SetChangeListener(ChangeListener fnListener);
 
@@ -66,6 +72,7 @@ public:
     // IHidBackend.
     std::vector<HidDeviceEntry> Enumerate() override;
     Handle Open(const std::string& strPath) override;
+    int HolderPid(const std::string& strPath) override;
     bool GetAttributes(Handle h, std::uint16_t& nVendorId, std::uint16_t& nProductId) override;
     // Hands the report to the peer at once; nCount on success, 0 on a dead or unknown handle.
     int WriteReport(Handle h, const std::uint8_t* pData, std::size_t nCount,
@@ -82,6 +89,8 @@ private:
     struct OpenHandle;
 
     Device* FindPlugged(const std::string& strPath) const;
+    // A handle is open on the device.
+    bool IsHeld(const Device* pDevice) const;
     Device* LiveDevice(Handle h) const;
     // The peer and clock of a live handle, looked up under the lock.
     bool PeerOf(Handle h, ISimHidPeer*& pPeer, IClock*& pClock) const;
@@ -95,6 +104,7 @@ private:
     struct Refusal {
         std::string strPath;
         int nErrno;
+        int nHolderPid;
     };
     std::vector<Refusal> m_refusals;
     struct OpenTally {

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "cli/TerminalMain.h"
+
+#include "cli/commands/Download.h"
+#include "cli/commands/Help.h"
+#include "cli/commands/List.h"
+#include "cli/commands/Plan.h"
+#include "cli/commands/Readers.h"
+#include "cli/options/LinuxOptions.h"
+#include "cli/options/TerminalUsage.h"
+
+int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
+    const TerminalCommand command{argc, argv, options};
+    if (options.bList) {
+        return RunList(command);
+    }
+    if (options.bIdentify) {
+        return ReportBadOptions("--identify goes with --list");
+    }
+    if (options.bAll || !options.devices.empty()) {
+        return RunReaders(command);
+    }
+    if (IsHelpCommand(command)) {
+        return RunHelp(command);
+    }
+    if (options.identityText && !options.bPlan) {
+        return ReportBadOptions("--identity: only with --plan");
+    }
+    if (options.bPlan) {
+        return RunPlan(command);
+    }
+    return RunDownload(command);
+}

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "cli/output/JsonEventSink.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "cli/output/JsonText.h"
+
+using nlohmann::json;
+
+namespace {
+
+// The fields every object has: its type, the schema's version, the time and the reader.
+json Base(const char* szType, const RunEventBase& event) {
+    json object;
+    object["event"] = szType;
+    object["schema"] = CJsonEventSink::kSchemaVersion;
+    object["time"] = std::round(event.dElapsedS * 1000.0) / 1000.0;
+    object["device"] = NullIfEmpty(event.strDevice);
+    if (!event.strUsbPath.empty()) {
+        object["usb_path"] = event.strUsbPath;
+    }
+    return object;
+}
+
+// Texts from the reader or the file system need not be UTF-8; invalid bytes become U+FFFD.
+void WriteLine(COutputStream& out, const json& object) {
+    out.Write(object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
+}
+
+}  // namespace
+
+void CJsonEventSink::OnStart(const StartEvent& event) {
+    json object = Base("start", event);
+    object["version"] = event.strVersion;
+    object["mode"] = ModeName(event.nMode);
+    object["port"] = event.nPort;
+    object["bits_per_second"] = event.nBitsPerSecond;
+    object["file"] = event.strFile;
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnIdentity(const IdentityEvent& event) {
+    json object = Base("identity", event);
+    const ReaderInfo& info = event.info;
+    object["reader_id"] = info.m_nSerialNumber;
+    object["app_version"] = info.m_nAppVersion;
+    object["boot_version"] = info.m_nBootVersion;
+    object["radio_version"] = info.m_nRadioVersion;
+    object["file_system_version"] = info.m_nFileSystemVersion;
+    object["oem_id"] = info.m_nOemId;
+    object["reader_mode"] = info.m_bAppMode ? "application" : "bootloader";
+    object["status_line"] = event.strStatusLine;
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnFile(const FileEvent& event) {
+    json object = Base("file", event);
+    object["name"] = event.strName;
+    object["path"] = event.strPath;
+    object["kind"] = event.strKind;
+    object["plan"] = event.plan;
+    object["size"] = event.nSize < 0 ? json(nullptr) : json(event.nSize);
+    WriteLine(m_out, object);
+    m_dLastProgressS = -1;
+    m_nLastCurrent = m_nLastOverall = -1;
+}
+
+void CJsonEventSink::OnPhase(const PhaseEvent& event) {
+    json object = Base("phase", event);
+    object["phase"] = NullIfEmpty(event.strPhase);
+    object["text"] = event.strText;
+    object["file"] = event.strFile;
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnProgress(const ProgressEvent& event) {
+    if (event.nCurrent == m_nLastCurrent && event.nOverall == m_nLastOverall) {
+        return;
+    }
+    // A step's end always shows; otherwise at most one object per interval.
+    const bool bDue =
+        m_dLastProgressS < 0 || event.dElapsedS - m_dLastProgressS >= kProgressIntervalS;
+    if (!bDue && event.nCurrent != 100) {
+        return;
+    }
+    m_dLastProgressS = event.dElapsedS;
+    m_nLastCurrent = event.nCurrent;
+    m_nLastOverall = event.nOverall;
+    json object = Base("progress", event);
+    object["current"] = event.nCurrent;
+    object["overall"] = event.nOverall;
+    object["bytes_sent"] = event.nBytesSent;
+    object["file"] = event.strFile;
+    object["phase"] = NullIfEmpty(event.strPhase);
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnFileDone(const FileDoneEvent& event) {
+    json object = Base("file-done", event);
+    object["name"] = event.strName;
+    object["ok"] = event.bOk;
+    object["current"] = event.nCurrent;
+    object["overall"] = event.nOverall;
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnDone(const DoneEvent& event) {
+    json object = Base("done", event);
+    object["code"] = event.nCode;
+    object["ok"] = event.bOk;
+    object["result"] = event.strResult;
+    object["message"] = event.strMessage;
+    object["detail"] = NullIfEmpty(event.strDetail);
+    object["hint"] = NullIfEmpty(event.strHint);
+    if (!event.strLogError.empty()) {
+        object["log_error"] = event.strLogError;
+    }
+    object["elapsed"] = std::round(event.dElapsedS * 1000.0) / 1000.0;
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnSummary(const SummaryEvent& event) {
+    json object = Base("summary", event);
+    object["reader_id"] = event.nReaderId;
+    object["code"] = event.nCode;
+    object["ok"] = event.bOk;
+    object["message"] = event.strMessage;
+    WriteLine(m_out, object);
+}

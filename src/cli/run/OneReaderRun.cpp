@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#include "cli/run/OneReaderRun.h"
+
+#include <unistd.h>
+
+#include "cli/options/CommandLineReason.h"
+#include "cli/options/TerminalUsage.h"
+#include "cli/process/Signals.h"
+#include "core/app/CommandLine.h"
+#include "core/app/Title.h"
+#include "core/base/ConnectMode.h"
+#include "devices/ReaderChoice.h"
+
+OneReaderRun::OneReaderRun(const TerminalCommand& command, IHidBackend& hidBackend,
+                           const NamedReader* pReader)
+    : command(command), hidBackend(hidBackend), pReader(pReader), settings(hidBackend) {}
+
+std::string OneReaderRun::SerialDevice() const {
+    if (settings.m_nConnectMode != CONNECT_SERIAL && settings.m_nConnectMode != CONNECT_VCOM) {
+        return {};
+    }
+    return PortPathFromSettings(store, settings.m_nConnectMode, settings.m_nSerialPortNum);
+}
+
+int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
+                 const NamedReader* pReader, OneReaderWork fnWork) {
+    OneReaderRun run(command, hidBackend, pReader);
+    LoaderSettings& settings = run.settings;
+    settings.m_strTitle = ProgramTitle();
+    // The stored settings first; the options override them for this run.
+    LoadSettings(settings, run.store);
+    if (ReadCommandLine(command.argc, command.argv, settings) != CommandLineOutcome::Accepted) {
+        return ReportBadOptions(CommandLineReason(command.argc, command.argv));
+    }
+    run.usbIds = ConnectLinkToSettings(settings.m_link, run.store);
+    if (pReader != nullptr) {
+        BindLinkToReader(settings.m_link, *pReader->pDirectory, pReader->device);
+    }
+
+    const std::string strLogConflict =
+        LogFileConflict(command.options.strLogFile, settings.m_strFilePath);
+    if (!strLogConflict.empty()) {
+        return ReportBadOptions(strLogConflict);
+    }
+    if (!run.log.Open(command.options, run.err)) {
+        return kCannotCreateExitCode;
+    }
+    settings.m_link.SetLog(run.log.Sink());
+    // From here on a signal cancels: the wait and the plan end early, and the port is freed.
+    InstallRunSignals(!command.options.bJson && ::isatty(STDOUT_FILENO) == 1);
+
+    run.waits.emplace(settings, hidBackend, run.store, run.usbIds, command.options);
+    run.waits->WaitBeforeOpening(stderr, ::isatty(STDERR_FILENO) == 1);
+    return fnWork(run);
+}
