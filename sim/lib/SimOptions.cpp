@@ -88,6 +88,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
         {"--gadget-hid", text(options.gadget.strHidPath)},
         {"--gadget-tty", text(options.gadget.strTtyPath)},
         {"--unplug-after-blocks", number(options.faults.m_nUnplugAfterBlocks, 1'000'000)},
+        {"--stop-reading-after-blocks",
+         number(options.faults.m_nStopReadingAfterBlocks, 1'000'000)},
         {"--reply", [&](const std::string& v) { return ParseForm(v, config.m_replyForm); }},
         {"--app-version", number(identity.m_nAppVersion, 9999)},
         {"--boot-version", number(identity.m_nBootVersion, 9999)},
@@ -220,6 +222,9 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
   --gadget-tty PATH         the gadget's serial function node (default /dev/ttyGS0; an
                             empty PATH for a gadget without one)
   --unplug-after-blocks N   pull the plug for good after N data blocks of a transfer
+  --stop-reading-after-blocks N
+                            stop reading the serial line for good after N data blocks of a
+                            transfer (the line fills up)
   --quiet                   do not log commands
   -h, --help                show this text
 )";

@@ -213,6 +213,11 @@ void CSimPtyServer::ServeOnce(int nWaitMs) {
         return;
     }
     WriteDue();
+    // A reader that stopped reading leaves the host's bytes where they are.
+    if (m_reader.StoppedReading()) {
+        SleepRealMs(nWaitMs);
+        return;
+    }
     pollfd entry{m_nMaster, POLLIN, 0};
     const int nReady = poll(&entry, 1, std::max(nWaitMs, 0));
     if (nReady > 0 && (entry.revents & POLLIN) != 0) {
@@ -239,7 +244,7 @@ void CSimPtyServer::ServeOnce(int nWaitMs) {
 
 void CSimPtyServer::ReadHost() {
     std::uint8_t block[kReadBlock];
-    for (;;) {
+    while (!m_reader.StoppedReading()) {
         const ssize_t nRead = read(m_nMaster, block, sizeof block);
         if (nRead > 0) {
             m_reader.Feed(block, static_cast<std::size_t>(nRead), kSimPtyChannel);

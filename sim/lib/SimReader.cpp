@@ -82,6 +82,7 @@ struct CSimReader::State {
     std::vector<std::uint8_t> transferData;
     std::size_t nTransferSize = 0;
     int nTransferBlocks = 0;
+    bool bStoppedReading = false;
     ISimFileSink* pSink = nullptr;
 
     std::vector<SimCommandRecord> commands;
@@ -204,6 +205,10 @@ std::optional<Reply> CSimReader::State::Answer(const SimParsedCommand& command, 
                     output.clear();
                     parser.Reset();
                     DropTransfer();
+                }
+                if (faults.m_nStopReadingAfterBlocks != kSimNever &&
+                    nTransferBlocks >= faults.m_nStopReadingAfterBlocks) {
+                    bStoppedReading = true;
                 }
             }
             return std::nullopt;  // data blocks are never answered
@@ -490,6 +495,11 @@ std::int64_t CSimReader::RebootEndMs() const {
 int CSimReader::RebootCount() const {
     std::lock_guard lock(m_mutex);
     return m_pState->nReboots;
+}
+
+bool CSimReader::StoppedReading() const {
+    std::lock_guard lock(m_mutex);
+    return m_pState->bStoppedReading;
 }
 
 void CSimReader::Unplug() {

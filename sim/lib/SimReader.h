@@ -85,6 +85,8 @@ public:
     std::int64_t RebootEndMs() const;
     // Reboots begun so far; a transport compares it to notice a reboot it has not seen.
     int RebootCount() const;
+    // The reader reads its serial line no more (SimFaults::m_nStopReadingAfterBlocks).
+    bool StoppedReading() const;
     // Pulls the plug (pending output is lost) or plugs the reader back in, answering again.
     void Unplug();
     void Replug();

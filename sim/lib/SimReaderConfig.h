@@ -140,6 +140,9 @@ struct SimFaults {
     int m_nStrayPieces = 0;
     // The reader is unplugged after this many data blocks of a transfer (kSimNever: never).
     int m_nUnplugAfterBlocks = kSimNever;
+    // The reader stops reading its serial line after this many data blocks of a transfer and
+    // never reads it again, so the host's side fills up (kSimNever: never).
+    int m_nStopReadingAfterBlocks = kSimNever;
     // The next reboot never ends.
     bool m_bNeverReturn = false;
 };

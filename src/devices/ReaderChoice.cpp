@@ -2,11 +2,10 @@
 #include "devices/ReaderChoice.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "core/base/ConnectMode.h"
+#include "devices/DeviceNodes.h"
 
 namespace {
 
@@ -31,15 +30,6 @@ std::string PortPathOf(std::string_view name) {
     return std::string(name);
 }
 
-// Both names lead to the same file (a link such as /dev/serial/by-path/... names its node).
-bool SameNode(const std::string& strA, const std::string& strB) {
-    if (strA == strB) {
-        return true;
-    }
-    std::error_code error;
-    return std::filesystem::equivalent(strA, strB, error) && !error;
-}
-
 bool SameReader(const ReaderDevice& a, const ReaderDevice& b) {
     return a.strNode == b.strNode && a.strPortPath == b.strPortPath;
 }
@@ -49,8 +39,15 @@ bool ChooseNamed(IDeviceDirectory& directory, const ReaderChoiceRequest& request
                  ReaderDevice& chosen, std::string& strError) {
     const std::string strIds = UsbId(request.nVendorId, request.nProductId);
     const std::string strPortPath = PortPathOf(strName);
+    if (request.nMode != CONNECT_USB && strPortPath.empty() && IsOwnTerminal(strName)) {
+        strError = "--device " + strName +
+                   ": this is the terminal pellorin runs in (its controlling terminal, or that "
+                   "of its standard input, output or error), not a reader's port; it is not "
+                   "opened";
+        return false;
+    }
     for (const ReaderDevice& device : listed) {
-        const bool bMatch = strPortPath.empty() ? SameNode(strName, device.strNode)
+        const bool bMatch = strPortPath.empty() ? SameDeviceNode(strName, device.strNode)
                                                 : device.strPortPath == strPortPath;
         if (bMatch) {
             chosen = device;
@@ -114,7 +111,7 @@ bool ChooseReaders(IDeviceDirectory& directory, const ReaderChoiceRequest& reque
             return false;
         }
         for (const ReaderDevice& earlier : chosen) {
-            if (SameReader(earlier, device) || SameNode(earlier.strNode, device.strNode)) {
+            if (SameReader(earlier, device) || SameDeviceNode(earlier.strNode, device.strNode)) {
                 strError = "--device " + strName + ": this reader is named twice";
                 chosen.clear();
                 return false;

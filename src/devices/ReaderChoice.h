@@ -22,7 +22,9 @@ struct ReaderChoiceRequest {
 // without '/' (or below /sys/bus/usb/devices/) is a USB port path, any other a node. On USB a
 // node must be a listed reader: a hidraw node with other IDs (a keyboard, say) is refused.
 // In the serial modes a node that is not listed is taken as it is (a port without USB, a
-// pseudo-terminal). False with a one-line reason when a reader is missing or refused.
+// pseudo-terminal), unless it is the program's own terminal. A name matches a listed node
+// also through a link (/dev/serial/by-id/...). False with a one-line reason when a reader is
+// missing or refused.
 bool ChooseReaders(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
                    std::vector<ReaderDevice>& chosen, std::string& strError);
 

@@ -55,9 +55,8 @@ CLoaderWizard::CLoaderWizard(LoaderSettings* pSettings, const QPixmap& logo, QWi
         }
     }
     m_pageFileDownload = new CFileDownloadPage(pSettings);
-    if (services.pStore != nullptr && services.pHidBackend != nullptr &&
-        ReadFastReconnect(*services.pStore)) {
-        m_pageFileDownload->EndRebootWaitsWhenBack(*services.pHidBackend, *services.pStore);
+    if (services.pStore != nullptr && ReadFastReconnect(*services.pStore)) {
+        m_pageFileDownload->EndRebootWaitsWhenBack();
     }
     AddPage(m_pageFileDownload);
     connect(m_pageFileDownload, &CFileDownloadPage::DownloadFinished, this,

@@ -441,6 +441,20 @@ TEST_F(TerminalSurfaceTest, BarsOnANarrowTerminalNeverWrap) {
     EXPECT_GT(nBars, 0u) << run.strOut;
 }
 
+// The user's own terminal named as the port (here through /dev/stdout, which the run's
+// terminal is): refused with the serial open code and a reason, and not a byte goes into it.
+TEST_F(TerminalSurfaceTest, TheRunsOwnTerminalIsNeverThePort) {
+    WriteFile(dir / "logo.img", Pattern(100));
+    const RunResult run = RunPellorinOnTerminal(
+        dir.Path(), {"--device", "/dev/stdout", "-f", dir / "logo.img", "-c", "serial"}, Env());
+    EXPECT_EQ(run.nExitCode, 3);
+    EXPECT_NE(run.strErr.find("pellorin: --device /dev/stdout: this is the terminal pellorin "
+                              "runs in"),
+              std::string::npos)
+        << run.strErr;
+    EXPECT_EQ(run.strOut, "");
+}
+
 TEST_F(TerminalSurfaceTest, WithADisplayTheFailureStillReachesStderrAndTerminalForcesTheTerminal) {
     auto sim = StartSim();
     auto env = Env();

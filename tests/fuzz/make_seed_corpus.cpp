@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz/DecoderSeeds.h"
+#include "fuzz/RunSeeds.h"
 #include "fuzz/SeedCorpus.h"
 
 namespace {
@@ -19,7 +20,9 @@ struct SeedSet {
 constexpr SeedSet kSeedSets[] = {
     {"packet_parser", PacketSeedCorpus}, {"identity_text", IdentityTextSeeds},
     {"batch_line", BatchLineSeeds},      {"firmware_header", FirmwareHeaderSeeds},
-    {"command_line", CommandLineSeeds},
+    {"command_line", CommandLineSeeds},  {"linux_options", LinuxOptionSeeds},
+    {"json_events", JsonEventSeeds},     {"zip_package", ZipPackageSeeds},
+    {"run_folder", RunFolderSeeds},
 };
 
 }  // namespace

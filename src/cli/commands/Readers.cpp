@@ -21,6 +21,7 @@
 #include "cli/output/RunLog.h"
 #include "cli/process/Signals.h"
 #include "cli/run/OneReaderRun.h"
+#include "cli/run/RunWaits.h"
 #include "cli/views/CReaderBoard.h"
 #include "cli/views/CReaderEventFace.h"
 #include "cli/views/TerminalView.h"
@@ -65,7 +66,24 @@ int RunReaders(const TerminalCommand& command) {
     request.bAll = options.bAll;
     std::vector<ReaderDevice> readers;
     std::string strError;
-    if (!ChooseReaders(directory, request, readers, strError)) {
+    // A reader named for a run that waits for it may not be attached yet; a signal cancels
+    // that wait as it does the one before the first opening.
+    const int nWaitSeconds = options.identityText ? 0 : options.nWaitSeconds.value_or(0);
+    if (nWaitSeconds > 0) {
+        InstallRunSignals(!options.bJson && ::isatty(STDOUT_FILENO) == 1);
+    }
+    const bool bChosen =
+        WaitWithCountdown(stderr, ::isatty(STDERR_FILENO) == 1, [&](const auto& fnCountdown) {
+            return ChooseReadersWithin(directory, request, SteadyClock::Instance(), nWaitSeconds,
+                                       fnCountdown, readers, strError);
+        });
+    if (!bChosen && CancelSignal() != 0) {
+        ReaderStatus cancelled;
+        cancelled.m_nCode = RS_CANCELLED;
+        std::fprintf(stderr, "%s\n", FormatFinalMessage(cancelled).c_str());
+        return RS_CANCELLED;
+    }
+    if (!bChosen) {
         std::fprintf(stderr, "pellorin: %s\n", strError.c_str());
         return OpenFailureCode(nMode);
     }
@@ -75,7 +93,8 @@ int RunReaders(const TerminalCommand& command) {
         return ReportBadOptions(std::string(options.bPlan ? "--plan" : "--wait") +
                                 " goes with one reader; name one with --device");
     }
-    if (readers.size() == 1 && (!options.bJson || options.bPlan)) {
+    // One reader takes the run of one reader, with or without --json.
+    if (readers.size() == 1) {
         const NamedReader reader{&directory, readers.front()};
         return RunOneReader(command, hidBackend, &reader,
                             options.bPlan ? PlanOneReader : DownloadOneReader);
@@ -133,16 +152,8 @@ int RunReaders(const TerminalCommand& command) {
     if (options.bJson) {
         CJsonEventSink json(out);
         for (const ReaderOutcome& outcome : outcomes) {
-            SummaryEvent summary;
-            summary.dElapsedS =
-                static_cast<double>(SteadyClock::Instance().NowMs() - nStartMs) / 1000.0;
-            summary.strDevice = outcome.device.strNode;
-            summary.strUsbPath = outcome.device.strPortPath;
-            summary.nReaderId = outcome.nReaderId;
-            summary.nCode = outcome.nCode;
-            summary.bOk = outcome.nCode == RS_OK;
-            summary.strMessage = outcome.strMessage;
-            json.OnSummary(summary);
+            json.OnSummary(SummaryEventOf(
+                outcome, static_cast<double>(SteadyClock::Instance().NowMs() - nStartMs) / 1000.0));
         }
     }
     return ReadersExitCode(outcomes);

@@ -40,11 +40,7 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
     outcome.device = reader;
     outcome.nReaderId = view.Row().nReaderId;
     outcome.nCode = settings.m_nExitCode;
-    outcome.strMessage =
-        outcome.nCode == RS_OK ? view.ResultText() : FormatFinalMessage(job.FinalStatus());
-    if (outcome.strMessage.empty()) {
-        outcome.strMessage = view.ResultText();
-    }
+    outcome.strMessage = OutcomeMessage(outcome.nCode, job.FinalStatus(), view.ResultText());
     if (pFace) {
         pFace->OnJobEnd(outcome, job.FinalStatus());
     }
@@ -67,6 +63,24 @@ std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEv
         thread.join();
     }
     return outcomes;
+}
+
+std::string OutcomeMessage(int nCode, const ReaderStatus& finalStatus,
+                           const std::string& strResult) {
+    const std::string strMessage = nCode == RS_OK ? strResult : FormatFinalMessage(finalStatus);
+    return strMessage.empty() ? strResult : strMessage;
+}
+
+SummaryEvent SummaryEventOf(const ReaderOutcome& outcome, double dElapsedS) {
+    SummaryEvent summary;
+    summary.dElapsedS = dElapsedS;
+    summary.strDevice = outcome.device.strNode;
+    summary.strUsbPath = outcome.device.strPortPath;
+    summary.nReaderId = outcome.nReaderId;
+    summary.nCode = outcome.nCode;
+    summary.bOk = outcome.nCode == RS_OK;
+    summary.strMessage = outcome.strMessage;
+    return summary;
 }
 
 int ReadersExitCode(const std::vector<ReaderOutcome>& outcomes) {

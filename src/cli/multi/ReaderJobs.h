@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/multi/ReaderRow.h"
+#include "cli/output/RunEvents.h"
 #include "core/app/LoaderSettings.h"
 #include "core/base/Clock.h"
 #include "core/base/ReaderStatus.h"
@@ -67,6 +68,14 @@ struct ReaderOutcome {
 
 // Runs every job to its end and returns the outcomes in list order.
 std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEvents& events);
+
+// What a reader's job ended with, in words: the outcome text the job showed on success, else the
+// status message of its final status (the outcome text when the status has none).
+std::string OutcomeMessage(int nCode, const ReaderStatus& finalStatus,
+                           const std::string& strResult);
+
+// The summary object of one reader's outcome, nElapsedS after the run started.
+SummaryEvent SummaryEventOf(const ReaderOutcome& outcome, double dElapsedS);
 
 // 0 when every reader succeeded, else the code of the first failed reader in list order.
 int ReadersExitCode(const std::vector<ReaderOutcome>& outcomes);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The download of a run with one reader: the job, the event view with its sinks (terminal bars
-// or lines, JSON Lines, the log), the removal watch, the cancel signals, and the outcome.
+// or lines, JSON Lines, the log), the removal watch, the cancel signals, and the outcome. A
+// reader named with --device or found by --all ends its JSON Lines with its summary object, as
+// a run over several readers does.
 #include <unistd.h>
 
 #include <string>
 
+#include "cli/multi/ReaderJobs.h"
 #include "cli/options/LinuxOptions.h"
 #include "cli/output/JsonEventSink.h"
 #include "cli/process/Signals.h"
@@ -13,8 +16,6 @@
 #include "cli/views/CEventView.h"
 #include "cli/views/FrontTexts.h"
 #include "cli/views/TerminalView.h"
-#include "core/app/FailureDetail.h"
-#include "core/app/PermissionHint.h"
 #include "core/engine/job/CDownloadJob.h"
 
 int DownloadOneReader(OneReaderRun& run) {
@@ -71,20 +72,16 @@ int DownloadOneReader(OneReaderRun& run) {
     }
     job.OnStartDownload();
 
-    DoneEvent done;
-    done.nCode = settings.m_nExitCode;
-    done.bOk = settings.m_nExitCode == RS_OK;
-    done.strResult = events.ResultText();
-    if (!done.bOk) {
-        done.strMessage = FormatFinalMessage(job.FinalStatus());
-        done.strDetail = FailureDetail(settings, job.FinalStatus());
-        done.strHint = PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
-    }
     const std::string strBusyHint = bCancelNoticed ? BusyReaderHint(strPhaseAtCancel) : "";
-    if (!strBusyHint.empty()) {
-        done.strHint = strBusyHint;
+    events.EmitDone(DoneEventOf(settings, job.FinalStatus(), events.ResultText(), strBusyHint,
+                                run.log.FileWriteError()));
+    if (options.bJson && run.pReader != nullptr) {
+        ReaderOutcome outcome;
+        outcome.device = run.pReader->device;
+        outcome.nReaderId = settings.m_readerInfo.m_nSerialNumber;
+        outcome.nCode = settings.m_nExitCode;
+        outcome.strMessage = OutcomeMessage(outcome.nCode, job.FinalStatus(), events.ResultText());
+        json.OnSummary(SummaryEventOf(outcome, events.ElapsedS()));
     }
-    done.strLogError = run.log.FileWriteError();
-    events.EmitDone(done);
     return settings.m_nExitCode;
 }

@@ -19,7 +19,7 @@ std::string OneReaderRun::SerialDevice() const {
     if (settings.m_nConnectMode != CONNECT_SERIAL && settings.m_nConnectMode != CONNECT_VCOM) {
         return {};
     }
-    return PortPathFromSettings(store, settings.m_nConnectMode, settings.m_nSerialPortNum);
+    return settings.m_link.PortPath(settings.m_nConnectMode, settings.m_nSerialPortNum);
 }
 
 int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
@@ -49,7 +49,7 @@ int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
     // From here on a signal cancels: the wait and the plan end early, and the port is freed.
     InstallRunSignals(!command.options.bJson && ::isatty(STDOUT_FILENO) == 1);
 
-    run.waits.emplace(settings, hidBackend, run.store, run.usbIds, command.options);
+    run.waits.emplace(settings, command.options);
     run.waits->WaitBeforeOpening(stderr, ::isatty(STDERR_FILENO) == 1);
     return fnWork(run);
 }

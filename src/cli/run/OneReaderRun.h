@@ -31,7 +31,8 @@ struct OneReaderRun {
     OneReaderRun(const TerminalCommand& command, IHidBackend& hidBackend,
                  const NamedReader* pReader);
 
-    // The device path of the run's connection mode and port (empty for USB).
+    // The device path that the link opens in a serial mode (the named reader's with --device);
+    // empty for USB.
     std::string SerialDevice() const;
 
     const TerminalCommand& command;

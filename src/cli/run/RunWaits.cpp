@@ -4,45 +4,61 @@
 #include "cli/process/Signals.h"
 #include "core/engine/presence/ReaderWaits.h"
 
-CReaderWaits::CReaderWaits(LoaderSettings& settings, IHidBackend& backend,
-                           const ISettingsStore& store, UsbIds usbIds, const LinuxOptions& options)
-    : m_settings(settings),
-      m_backend(backend),
-      m_store(store),
-      m_usbIds(usbIds),
-      m_options(options) {}
-
-std::string CReaderWaits::PortPath() const {
-    return PortPathFromSettings(m_store, m_settings.m_nConnectMode, m_settings.m_nSerialPortNum);
-}
-
-void CReaderWaits::WaitBeforeOpening(std::FILE* pErr, bool bTerminal) {
-    if (!m_options.nWaitSeconds || m_options.identityText) {
-        return;
-    }
-    const auto fnReaderPresent =
-        ReaderPresenceCheck(m_settings.m_link, m_backend, m_usbIds.nVendorId, m_usbIds.nProductId,
-                            m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
-                            BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex), PortPath());
-    // A cancel ends the wait like a reader that came; the run then opens nothing.
-    const auto fnPresent = [&fnReaderPresent] { return CancelSignal() != 0 || fnReaderPresent(); };
+bool WaitWithCountdown(std::FILE* pErr, bool bTerminal, const CountdownWait& fnWait) {
     bool bShown = false;
-    const bool bThere = WaitForReader(
-        m_settings.m_link.Clock(), *m_options.nWaitSeconds, fnPresent, [&](int nSecondsLeft) {
-            if (bTerminal) {
-                std::fprintf(pErr, "\rWaiting for the reader: %3d s ", nSecondsLeft);
-            } else if (!bShown) {
-                std::fprintf(pErr, "Waiting up to %d s for the reader\n", nSecondsLeft);
-            }
-            bShown = true;
-            std::fflush(pErr);
-        });
+    const bool bThere = fnWait([&](int nSecondsLeft) {
+        if (bTerminal) {
+            std::fprintf(pErr, "\rWaiting for the reader: %3d s ", nSecondsLeft);
+        } else if (!bShown) {
+            std::fprintf(pErr, "Waiting up to %d s for the reader\n", nSecondsLeft);
+        }
+        bShown = true;
+        std::fflush(pErr);
+    });
     if (bShown && bTerminal && CancelSignal() != 0) {
         std::fputs("\n", pErr);
     } else if (bShown && bTerminal) {
         std::fprintf(pErr, "\r%s\n",
                      bThere ? "The reader is there.         " : "No reader came.               ");
     }
+    return bThere;
+}
+
+bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
+                         IClock& clock, int nSeconds,
+                         const std::function<void(int nSecondsLeft)>& fnCountdown,
+                         std::vector<ReaderDevice>& chosen, std::string& strError) {
+    if (ChooseReaders(directory, request, chosen, strError)) {
+        return true;
+    }
+    if (nSeconds <= 0 || request.bAll || request.named.size() != 1 ||
+        directory.Describe(request.nMode, request.named.front()).has_value()) {
+        return false;
+    }
+    // A cancel ends the wait; the choice then stays refused.
+    WaitForReader(
+        clock, nSeconds,
+        [&] { return CancelSignal() != 0 || ChooseReaders(directory, request, chosen, strError); },
+        fnCountdown);
+    return !chosen.empty();
+}
+
+CReaderWaits::CReaderWaits(LoaderSettings& settings, const LinuxOptions& options)
+    : m_settings(settings), m_options(options) {}
+
+void CReaderWaits::WaitBeforeOpening(std::FILE* pErr, bool bTerminal) {
+    if (!m_options.nWaitSeconds || m_options.identityText) {
+        return;
+    }
+    const auto fnReaderPresent = ReaderPresenceCheck(
+        m_settings.m_link, m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
+        BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex));
+    // A cancel ends the wait like a reader that came; the run then opens nothing.
+    const auto fnPresent = [&fnReaderPresent] { return CancelSignal() != 0 || fnReaderPresent(); };
+    WaitWithCountdown(pErr, bTerminal, [&](const std::function<void(int)>& fnCountdown) {
+        return WaitForReader(m_settings.m_link.Clock(), *m_options.nWaitSeconds, fnPresent,
+                             fnCountdown);
+    });
 }
 
 void CReaderWaits::Attach(CDownloadJob& job) {
@@ -50,7 +66,7 @@ void CReaderWaits::Attach(CDownloadJob& job) {
         return;
     }
     m_pWatch =
-        MakeReturnWatch(m_settings.m_nConnectMode, m_options.eFastReconnect == FastReconnect::Probe,
-                        m_backend, m_usbIds.nVendorId, m_usbIds.nProductId, PortPath());
+        MakeReturnWatch(m_settings.m_link, m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
+                        m_options.eFastReconnect == FastReconnect::Probe);
     job.m_pReturnWatch = m_pWatch.get();
 }

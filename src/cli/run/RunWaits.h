@@ -1,23 +1,40 @@
 // SPDX-License-Identifier: MIT
-// The reader waits a terminal run asks for: --wait before the first opening, --fast-reconnect
-// during reboot and reformat waits.
+// The reader waits a terminal run asks for: --wait before the first opening (and before a reader
+// named with --device can be chosen), --fast-reconnect during reboot and reformat waits. Both
+// look for the reader that the run's link opens (the named one with --device), so the wait, the
+// return and the opening agree on the reader.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/options/LinuxOptions.h"
 #include "core/app/LoaderSettings.h"
-#include "core/app/PersistedSettings.h"
 #include "core/engine/job/CDownloadJob.h"
 #include "core/engine/presence/ReaderPresence.h"
+#include "devices/ReaderChoice.h"
+
+// A wait for the reader that reports the seconds left to fnCountdown; true when it came.
+using CountdownWait = std::function<bool(const std::function<void(int nSecondsLeft)>& fnCountdown)>;
+// Runs fnWait with --wait's countdown on pErr: one line redrawn in place on a terminal, else a
+// single line when the wait starts. Returns what fnWait returned.
+bool WaitWithCountdown(std::FILE* pErr, bool bTerminal, const CountdownWait& fnWait);
+
+// ChooseReaders for a run that waits up to nSeconds: one named reader that is not attached yet
+// is asked for again, as WaitForReader asks, until it is there. A name refused for what it is
+// (a HID device with other IDs), several names and --all are answered at once.
+bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
+                         IClock& clock, int nSeconds,
+                         const std::function<void(int nSecondsLeft)>& fnCountdown,
+                         std::vector<ReaderDevice>& chosen, std::string& strError);
 
 // The waits a run asked for, wired to one job.
 class CReaderWaits {
 public:
-    CReaderWaits(LoaderSettings& settings, IHidBackend& backend, const ISettingsStore& store,
-                 UsbIds usbIds, const LinuxOptions& options);
+    CReaderWaits(LoaderSettings& settings, const LinuxOptions& options);
 
     // --wait: waits for the reader with a one-line countdown on pErr. A reader that does not
     // come in time is not reported here: the run's opening then fails with its own code. A
@@ -27,12 +44,7 @@ public:
     void Attach(CDownloadJob& job);
 
 private:
-    std::string PortPath() const;
-
     LoaderSettings& m_settings;
-    IHidBackend& m_backend;
-    const ISettingsStore& m_store;
-    UsbIds m_usbIds;
     const LinuxOptions& m_options;
     std::unique_ptr<IReaderReturnWatch> m_pWatch;
 };

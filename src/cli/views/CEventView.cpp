@@ -5,9 +5,13 @@
 
 #include <utility>
 
+#include "cli/multi/ReaderJobs.h"
 #include "cli/views/FrontTexts.h"
+#include "core/app/FailureDetail.h"
+#include "core/app/PermissionHint.h"
 #include "core/app/Title.h"
 #include "core/base/ConnectMode.h"
+#include "core/base/StatusCodes.h"
 #include "core/link/Progress.h"
 
 StartEvent StartEventOf(const LoaderSettings& settings) {
@@ -28,6 +32,25 @@ std::string BusyReaderHint(const std::string& strPhase) {
     return bBusy ? std::string(FrontText(FrontTextId::ReaderMayBeBusy)) : std::string();
 }
 
+DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalStatus,
+                      const std::string& strResult, const std::string& strBusyHint,
+                      const std::string& strLogError) {
+    DoneEvent done;
+    done.nCode = settings.m_nExitCode;
+    done.bOk = settings.m_nExitCode == RS_OK;
+    done.strResult = strResult;
+    if (!done.bOk) {
+        done.strMessage = OutcomeMessage(done.nCode, finalStatus, strResult);
+        done.strDetail = FailureDetail(settings, finalStatus);
+        done.strHint = PermissionHint(settings.m_nConnectMode, settings.m_link.LastOpenErrno());
+    }
+    if (!strBusyHint.empty()) {
+        done.strHint = strBusyHint;
+    }
+    done.strLogError = strLogError;
+    return done;
+}
+
 CEventView::CEventView(const LoaderSettings& settings, const IClock& clock)
     : m_settings(settings), m_clock(clock), m_nStartMs(clock.NowMs()) {}
 
@@ -36,9 +59,13 @@ void CEventView::SetSource(std::string strDevice, std::string strUsbPath) {
     m_strUsbPath = std::move(strUsbPath);
 }
 
+double CEventView::ElapsedS() const {
+    return static_cast<double>(m_clock.NowMs() - m_nStartMs) / 1000.0;
+}
+
 template <typename Event>
 void CEventView::Emit(void (IRunEventSink::*pMethod)(const Event&), Event event) {
-    event.dElapsedS = static_cast<double>(m_clock.NowMs() - m_nStartMs) / 1000.0;
+    event.dElapsedS = ElapsedS();
     event.strDevice = m_strDevice;
     event.strUsbPath = m_strUsbPath;
     for (IRunEventSink* pSink : m_sinks) {

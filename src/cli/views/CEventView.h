@@ -11,6 +11,7 @@
 #include "cli/output/RunEvents.h"
 #include "core/app/LoaderSettings.h"
 #include "core/base/Clock.h"
+#include "core/base/ReaderStatus.h"
 #include "core/engine/job/DownloadView.h"
 
 // The start event of a run of these settings: version, mode, port, rate and file.
@@ -20,6 +21,13 @@ StartEvent StartEventOf(const LoaderSettings& settings);
 // own (installing, rebooting, reformatting, reconnecting): it may not answer for a while and
 // must stay connected. Empty in the other phases.
 std::string BusyReaderHint(const std::string& strPhase);
+// The done event of a job of these settings that ended with finalStatus and showed strResult:
+// the code and, for a failure, the status message, the detail line and the permission hint; a
+// busy reader's hint (BusyReaderHint) in place of that, and the log file's write error, where
+// there is one. One reader or several, every run ends its reader's events with this.
+DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalStatus,
+                      const std::string& strResult, const std::string& strBusyHint,
+                      const std::string& strLogError);
 
 class CEventView final : public IDownloadView {
 public:
@@ -35,6 +43,8 @@ public:
     void EmitStart(StartEvent event);
     void EmitDone(DoneEvent event);
 
+    // Seconds since the view was made, as every event carries them.
+    double ElapsedS() const;
     // The phase of the step running now ("" before the first).
     const std::string& CurrentPhase() const { return m_strPhase; }
     // What the job showed last.

@@ -2,9 +2,6 @@
 #include "cli/views/CReaderEventFace.h"
 
 #include "cli/process/Signals.h"
-#include "core/app/FailureDetail.h"
-#include "core/app/PermissionHint.h"
-#include "core/base/StatusCodes.h"
 
 CReaderEventFace::CReaderEventFace(const ReaderFaceShared& shared, const ReaderDevice& reader,
                                    LoaderSettings& settings)
@@ -52,22 +49,11 @@ void CReaderEventFace::OnJobStart() {
 }
 
 void CReaderEventFace::OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) {
-    DoneEvent done;
-    done.nCode = outcome.nCode;
-    done.bOk = outcome.nCode == RS_OK;
-    done.strResult = m_events.ResultText();
-    if (!done.bOk) {
-        done.strMessage = outcome.strMessage;
-        done.strDetail = FailureDetail(m_settings, finalStatus);
-        done.strHint = PermissionHint(m_settings.m_nConnectMode, m_settings.m_link.LastOpenErrno());
-    }
     const std::string strBusyHint = m_bCancelNoticed ? BusyReaderHint(m_strPhaseAtCancel) : "";
     if (!strBusyHint.empty()) {
-        done.strHint = strBusyHint;
         outcome.strHint = strBusyHint;
     }
-    if (m_shared.pRunLog != nullptr) {
-        done.strLogError = m_shared.pRunLog->FileWriteError();
-    }
-    m_events.EmitDone(done);
+    m_events.EmitDone(
+        DoneEventOf(m_settings, finalStatus, m_events.ResultText(), strBusyHint,
+                    m_shared.pRunLog != nullptr ? m_shared.pRunLog->FileWriteError() : ""));
 }

@@ -84,6 +84,10 @@ std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& st
         case RS_USB_OPEN_FAILED:
         case RS_SERIAL_OPEN_FAILED:
             return OpenDetail(settings);
+        case RS_NOT_CONNECTED: {
+            const std::string& strFailure = settings.m_link.TransportFailure();
+            return strFailure.empty() ? std::string() : kPrefix + strFailure;
+        }
         case RS_FILE_OPEN_FAILED:
         case RS_FILE_READ_FAILED:
         case RS_BAD_FILE_SIZE:

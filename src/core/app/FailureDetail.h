@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The one line that says more about a failed command-line run than its status message: the
-// device and the system's reason for a failed open, or the file and the system's reason when
-// the file or package cannot be read. Front ends print it after the message.
+// device and the system's reason for a failed open, why the transport failed once the reader
+// was open, or the file and the system's reason when the file or package cannot be read.
+// Front ends print it after the message.
 #pragma once
 
 #include <string>

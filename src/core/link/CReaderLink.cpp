@@ -3,6 +3,7 @@
 // transport that the current mode names.
 #include "core/link/CReaderLink.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -94,6 +95,7 @@ bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
         m_serial.Close();
     }
     m_nMode = CONNECT_USB;
+    m_strTransportFailure.clear();
     const bool bOpened = m_pEndpoint != nullptr ? m_pEndpoint->Open(CONNECT_USB, 0)
                          : m_fnUsbNode          ? OpenNamedHid(m_fnUsbNode())
                                                 : m_hid.Open(m_nVendorId, m_nProductId);
@@ -138,6 +140,7 @@ std::string CReaderLink::PortPath(int nMode, int nPort) const {
 }
 
 bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW) {
+    m_strTransportFailure.clear();
     if (m_pEndpoint != nullptr) {
         if (!m_pEndpoint->Open(m_nMode, nBitsPerSecond)) {
             status.m_nCode = RS_SERIAL_OPEN_FAILED;
@@ -206,22 +209,61 @@ bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCou
         return m_nMode != CONNECT_NONE && m_pEndpoint->Write(pData, nCount);
     }
     switch (m_nMode) {
-        case CONNECT_USB:
-            return m_hid.WriteBytes(nTimeoutMs, pData, nCount);
+        case CONNECT_USB: {
+            // hidapi keeps the system's reason in errno where it has one.
+            errno = 0;
+            if (m_hid.WriteBytes(nTimeoutMs, pData, nCount)) {
+                return true;
+            }
+            NoteTransportFailure("write", true, errno != 0 ? std::strerror(errno) : "");
+            return false;
+        }
         case CONNECT_SERIAL:
         case CONNECT_VCOM:
             // The port's own write limits apply; the given limit is not used here.
-            return m_serial.Write(pData, nCount) == nCount;
+            if (m_serial.Write(pData, nCount) == nCount) {
+                return true;
+            }
+            NoteTransportFailure("write", m_serial.IsGone(), m_serial.LastFailure());
+            return false;
         default:
             return false;
     }
 }
 
-void CReaderLink::DrainOutput() {
+bool CReaderLink::DrainOutput() {
     if (m_pEndpoint != nullptr) {
         m_pEndpoint->Drain();
-    } else if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
-        m_serial.Flush();
+        return true;
+    }
+    if ((m_nMode != CONNECT_SERIAL && m_nMode != CONNECT_VCOM) || m_serial.Flush()) {
+        return true;
+    }
+    m_bOpen = false;
+    NoteTransportFailure("drain", false, m_serial.LastFailure());
+    return false;
+}
+
+void CReaderLink::SetTransferBlock(int nBlock, int nBlocks) {
+    m_nTransferBlock = nBlock;
+    m_nTransferBlocks = nBlocks;
+}
+
+void CReaderLink::NoteTransportFailure(const char* szOperation, bool bGone,
+                                       const std::string& strReason) {
+    std::string strPlace;
+    if (m_nTransferBlock > 0) {
+        strPlace = " at block " + std::to_string(m_nTransferBlock) + " of " +
+                   std::to_string(m_nTransferBlocks);
+    }
+    const std::string strWhy = strReason.empty() ? std::string() : ": " + strReason;
+    m_log.Write(LogLevel::Info, std::string(szOperation) + " failed" + strPlace + strWhy);
+    if (bGone) {
+        m_strTransportFailure = "the reader went away" + strPlace + strWhy;
+    } else if (std::strcmp(szOperation, "read") == 0) {
+        m_strTransportFailure = "reading from the reader failed" + strPlace + strWhy;
+    } else {
+        m_strTransportFailure = "the reader took no more data" + strPlace + strWhy;
     }
 }
 
@@ -248,8 +290,13 @@ int CReaderLink::ReadTransport(int nWaitMs, std::uint8_t* pBuffer, int nCapacity
             return m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
         case CONNECT_SERIAL:
         case CONNECT_VCOM: {
+            // A port already gone fails every read at once; its reason was logged when it went.
+            const bool bWasGone = m_serial.IsGone();
             const int nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
                                          : m_serial.Read(pBuffer, nCapacity);
+            if (nRead == 0 && !bWasGone && !m_serial.LastFailure().empty()) {
+                NoteTransportFailure("read", m_serial.IsGone(), m_serial.LastFailure());
+            }
             if (nRead == 0 && m_serial.IsGone()) {
                 m_bOpen = false;
                 return kDeviceGone;

@@ -66,7 +66,17 @@ public:
     bool WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount);
     int ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
     // Returns once the bytes written so far have left a serial line; nothing to do on USB.
-    void DrainOutput();
+    // False (and the link no longer open) when the line still holds them well after their
+    // time on the wire.
+    bool DrainOutput();
+
+    // Where a file transfer stands, for the log and the failure detail: block nBlock of
+    // nBlocks, counted from 1; 0 outside the data blocks.
+    void SetTransferBlock(int nBlock, int nBlocks);
+    // Why the transport failed in the current exchange, one line for the user ("the reader
+    // went away at block 11 of 250: Input/output error"); empty when it did not. Each command
+    // and each opening starts afresh.
+    const std::string& TransportFailure() const { return m_strTransportFailure; }
 
     // Command exchange.
     // The largest payload SendCommand takes in the send form now in use.
@@ -113,6 +123,9 @@ private:
     // Whether commands go out in raw form (a USB reader that does not take packets).
     bool SendsRaw() const;
     void LogOpenFailure() const;
+    // Logs a failed transfer ("write failed at block 11 of 250: Input/output error") and
+    // keeps it as the transport failure.
+    void NoteTransportFailure(const char* szOperation, bool bGone, const std::string& strReason);
 
     IClock& m_clock;
     // Set for the reply polls of a timed wait: a serial read then takes only what has arrived.
@@ -127,4 +140,7 @@ private:
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
     CLog m_log;
+    int m_nTransferBlock = 0;
+    int m_nTransferBlocks = 0;
+    std::string m_strTransportFailure;
 };

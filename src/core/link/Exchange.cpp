@@ -73,9 +73,18 @@ void StoreShownText(ReaderStatus& status, const std::uint8_t* pText, std::size_t
     std::memcpy(status.m_szText, strShown.data(), strShown.size());
 }
 
-// One line per receive that got something, and per failed receive that was meant to get it.
-void LogReply(const CLog& log, const ReaderStatus& status, bool bReceived) {
+// One line per receive that got something, and per failed receive that was meant to get it. A
+// receive that got nothing from a reader still there says so; one from a reader that went away
+// was logged as the failed read.
+void LogReply(const CLog& log, const ReaderStatus& status, bool bReceived, bool bGone,
+              int nWaitMs) {
     if (!log.Enabled(LogLevel::Exchange) || (!bReceived && status.m_nCode == RS_OK)) {
+        return;
+    }
+    if (!bReceived && status.m_nCode == RS_NOT_CONNECTED) {
+        if (!bGone) {
+            log.Write(LogLevel::Exchange, "no reply within " + std::to_string(nWaitMs) + " ms");
+        }
         return;
     }
     std::string strText = "reply";
@@ -107,6 +116,7 @@ bool CReaderLink::SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::ui
         status.m_nCode = RS_NOT_INITIALIZED;
         return false;
     }
+    m_strTransportFailure.clear();
 
     const bool bRaw = SendsRaw();
     const int nMaxPayload = MaxPayloadLength();
@@ -150,6 +160,7 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
     char cReceivedType = 0;
     std::uint8_t block[kReadBlockSize] = {};
     int nCount = 0;
+    bool bGone = false;
     if (!m_bOpen && !m_bInitializing) {
         status.m_nCode = RS_NOT_INITIALIZED;
     } else {
@@ -158,6 +169,7 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
 
     m_receiver.ClearReply();
     if (nCount == kDeviceGone) {
+        bGone = true;
         status.m_nCode = RS_NOT_CONNECTED;
     } else if (nCount <= 0) {
         if (status.m_nCode == RS_OK && bNoDataIsError) {
@@ -165,7 +177,6 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
         }
     } else {
         m_receiver.Feed(block, static_cast<std::size_t>(nCount));
-        bool bGone = false;
         if (!StartsWithReplyPrefix(block)) {
             for (int i = 0; i < kFurtherReads && !m_receiver.PacketComplete(); ++i) {
                 std::memset(block, 0, sizeof block);
@@ -204,7 +215,7 @@ bool CReaderLink::ReceiveReply(ReaderStatus& status, int nWaitMs, char cExpected
     if (nReply > 1 && nReply < ReaderStatus::kTextSize) {
         StoreShownText(status, pReply + 1, static_cast<std::size_t>(nReply - 1));
     }
-    LogReply(m_log, status, nCount > 0 || cReceivedType != 0);
+    LogReply(m_log, status, nCount > 0 || cReceivedType != 0, bGone, nWaitMs);
     return status.m_nCode == RS_OK;
 }
 

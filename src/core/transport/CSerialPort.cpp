@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -24,6 +25,10 @@ namespace {
 
 // Pause after a failed read, so that a failing device cannot make the caller spin.
 constexpr int kFailedReadPauseMs = 1000;
+// How long a flush waits beyond the wire time of what was written before it gives up on bytes
+// the driver still holds, and how often it looks in the meantime at most.
+constexpr std::chrono::milliseconds kFlushMargin(2000);
+constexpr std::chrono::milliseconds kFlushLookEvery(20);
 
 // A device that is gone or broken: poll reports it, or read/write fails for good.
 bool IsHangup(short nRevents) {
@@ -73,6 +78,7 @@ int CSerialPort::Open(int nPort, const SerialSettings& settings, std::uint32_t n
     ::ioctl(fd, TIOCEXCL);
     m_fd = fd;
     m_bGone = false;
+    m_strFailure.clear();
     m_nLastOpenErrno = 0;
     m_nParityErrorsSeen = ReadParityErrorCount(m_fd);
 
@@ -114,6 +120,7 @@ void CSerialPort::Close() {
 }
 
 int CSerialPort::Write(const std::uint8_t* pData, int nCount) {
+    m_strFailure.clear();
     if (m_fd < 0 || pData == nullptr || nCount <= 0) {
         return 0;
     }
@@ -127,29 +134,51 @@ int CSerialPort::Write(const std::uint8_t* pData, int nCount) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            break;  // EIO and the like: the device is gone
+            // EIO and the like: the device is gone; anything else fails this write only.
+            if (IsGoneErrno(errno)) {
+                NoteGone(errno);
+            } else {
+                m_strFailure = std::strerror(errno);
+            }
+            break;
         }
         if (deadline.Passed()) {
+            m_strFailure = std::to_string(nCount - nWritten) + " of " + std::to_string(nCount) +
+                           " bytes not taken within the write time limit";
             break;
         }
         pollfd pfd{m_fd, POLLOUT, 0};
         const int r = ::poll(&pfd, 1, deadline.PollTimeoutMs());
         if (r < 0 && errno != EINTR) {
+            m_strFailure = std::strerror(errno);
             break;
         }
         if (r > 0 && IsHangup(pfd.revents)) {
+            NoteGone(0);
             break;
         }
     }
-    if (nWritten > 0 && m_nBitsPerSecond > 0) {
+    if (nWritten > 0) {
         // The bytes follow whatever is still on the line, or start now on a quiet line.
-        const std::int64_t nHalfBits = std::int64_t{nWritten} * m_nHalfBitsPerCharacter;
-        const std::int64_t nHalfBitsPerSecond = 2 * std::int64_t{m_nBitsPerSecond};
-        const std::chrono::microseconds wire((nHalfBits * 1'000'000 + nHalfBitsPerSecond - 1) /
-                                             nHalfBitsPerSecond);
-        m_lineFreeAt = std::max(m_lineFreeAt, std::chrono::steady_clock::now()) + wire;
+        m_lineFreeAt =
+            std::max(m_lineFreeAt, std::chrono::steady_clock::now()) + WireTime(nWritten);
     }
     return nWritten;
+}
+
+std::chrono::microseconds CSerialPort::WireTime(std::int64_t nBytes) const {
+    if (m_nBitsPerSecond <= 0) {
+        return std::chrono::microseconds(0);
+    }
+    const std::int64_t nHalfBits = nBytes * m_nHalfBitsPerCharacter;
+    const std::int64_t nHalfBitsPerSecond = 2 * std::int64_t{m_nBitsPerSecond};
+    return std::chrono::microseconds((nHalfBits * 1'000'000 + nHalfBitsPerSecond - 1) /
+                                     nHalfBitsPerSecond);
+}
+
+void CSerialPort::NoteGone(int nErrno) {
+    m_bGone = true;
+    m_strFailure = nErrno != 0 ? std::strerror(nErrno) : "the line hung up";
 }
 
 int CSerialPort::Read(std::uint8_t* pBuffer, int nCapacity) {
@@ -163,10 +192,10 @@ int CSerialPort::Read(std::uint8_t* pBuffer, int nCapacity) {
     if (m_bGone) {
         return 0;
     }
+    m_strFailure.clear();
     int nRead = 0;
     const ReadOutcome outcome = ReadWithLimits(pBuffer, nCapacity, nRead);
     if (outcome == ReadOutcome::kGone) {
-        m_bGone = true;
         return 0;
     }
     if (outcome == ReadOutcome::kFailed) {
@@ -181,6 +210,7 @@ int CSerialPort::ReadWaiting(std::uint8_t* pBuffer, int nCapacity) {
     if (m_fd < 0 || m_bGone) {
         return 0;
     }
+    m_strFailure.clear();
     pollfd pfd{m_fd, POLLIN, 0};
     if (::poll(&pfd, 1, 0) == 0) {
         return 0;
@@ -190,8 +220,16 @@ int CSerialPort::ReadWaiting(std::uint8_t* pBuffer, int nCapacity) {
 
 // Bytes that arrived before the device failed are a good read; the failure shows on the
 // next read, which then finds nothing.
-CSerialPort::ReadOutcome CSerialPort::Failed(int nRead, ReadOutcome failure) {
-    return nRead > 0 ? ReadOutcome::kDone : failure;
+CSerialPort::ReadOutcome CSerialPort::Failed(int nRead, ReadOutcome failure, int nErrno) {
+    if (nRead > 0) {
+        return ReadOutcome::kDone;
+    }
+    if (failure == ReadOutcome::kGone) {
+        NoteGone(nErrno);
+    } else {
+        m_strFailure = std::strerror(nErrno);
+    }
+    return failure;
 }
 
 CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int nCapacity,
@@ -212,10 +250,11 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
         }
         if (n == 0) {
             // A raw terminal never reads 0 bytes while open: it hung up.
-            return Failed(nRead, ReadOutcome::kGone);
+            return Failed(nRead, ReadOutcome::kGone, 0);
         }
         if (errno != EAGAIN && errno != EINTR) {
-            return Failed(nRead, IsGoneErrno(errno) ? ReadOutcome::kGone : ReadOutcome::kFailed);
+            return Failed(nRead, IsGoneErrno(errno) ? ReadOutcome::kGone : ReadOutcome::kFailed,
+                          errno);
         }
         if (bNoWait || total.Passed() || interval.Passed()) {
             return ReadOutcome::kDone;
@@ -223,22 +262,40 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
         pollfd pfd{m_fd, POLLIN, 0};
         const int r = ::poll(&pfd, 1, SerialDeadline::Earlier(total, interval).PollTimeoutMs());
         if (r < 0 && errno != EINTR) {
-            return Failed(nRead, ReadOutcome::kFailed);
+            return Failed(nRead, ReadOutcome::kFailed, errno);
         }
         // Data waiting with the hang-up is still read first.
         if (r > 0 && IsHangup(pfd.revents) && (pfd.revents & POLLIN) == 0) {
-            return Failed(nRead, ReadOutcome::kGone);
+            return Failed(nRead, ReadOutcome::kGone, 0);
         }
     }
     return ReadOutcome::kDone;
 }
 
-void CSerialPort::Flush() {
+// tcdrain would wait without end for bytes that flow control holds back, so the driver's queue
+// is looked at instead, until the bytes' wire time plus a margin has passed.
+bool CSerialPort::Flush() {
     if (m_fd < 0) {
-        return;
+        return true;
     }
-    ::tcdrain(m_fd);
+    m_strFailure.clear();
+    const auto start = std::chrono::steady_clock::now();
+    const auto giveUpAt = std::max(m_lineFreeAt, start) + kFlushMargin;
+    for (int nQueued = OutputQueueLength(m_fd); nQueued > 0; nQueued = OutputQueueLength(m_fd)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= giveUpAt) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+            m_strFailure = std::to_string(nQueued) + " bytes still waiting to go out after " +
+                           std::to_string(waited.count()) + " ms";
+            return false;
+        }
+        using Duration = std::chrono::steady_clock::duration;
+        const Duration pause =
+            std::min<Duration>({WireTime(nQueued), kFlushLookEvery, giveUpAt - now});
+        std::this_thread::sleep_for(std::max<Duration>(pause, std::chrono::milliseconds(1)));
+    }
     std::this_thread::sleep_until(m_lineFreeAt);
+    return true;
 }
 
 bool CSerialPort::SetParity(char cParity) {

@@ -26,10 +26,12 @@ public:
     // A poll: 0 at once when nothing has arrived, else a Read under the stored limits (so a
     // reply that has begun to arrive is read on to its end).
     int ReadWaiting(std::uint8_t* pBuffer, int nCapacity);
-    // Waits until what was written has left: the driver's output is drained (tcdrain), and the
+    // Waits until what was written has left: the driver holds none of it any more, and the
     // bytes' time on the wire at the line's bit rate has passed since they were written, so a
-    // pause after it is quiet on the line also where a driver or adapter still holds bytes.
-    virtual void Flush();
+    // pause after it is quiet on the line also where an adapter still holds bytes. False when
+    // the driver still holds bytes their wire time plus a margin after the last write (flow
+    // control holds the line: CTS dropped, the cable pulled); true on a closed port.
+    virtual bool Flush();
     virtual void Close();
     // 0 on success, else the failing step: 1 open, 2 read state, 3 write state,
     // 4 read time limits, 5 write time limits.
@@ -48,18 +50,28 @@ public:
     int LastOpenErrno() const { return m_nLastOpenErrno; }
     // The device path of the last open, whether it succeeded or not.
     const std::string& Path() const { return m_strPath; }
+    // Why the last write, read or flush failed, as the system or the port says it
+    // ("Input/output error", "the line hung up"); empty when it did not fail.
+    const std::string& LastFailure() const { return m_strFailure; }
 
 private:
     enum class ReadOutcome { kDone, kFailed, kGone };
     // One read under the stored time limits; kGone when the device hung up or vanished,
     // kFailed when the read failed otherwise.
     ReadOutcome ReadWithLimits(std::uint8_t* pBuffer, int nCapacity, int& nRead);
-    static ReadOutcome Failed(int nRead, ReadOutcome failure);
+    // A read that ends in failure: kDone when bytes arrived before it, else the failure, whose
+    // reason (nErrno, or 0 for a hang-up) is kept.
+    ReadOutcome Failed(int nRead, ReadOutcome failure, int nErrno);
+    // The device is gone: nErrno's text, or a hang-up for 0.
+    void NoteGone(int nErrno);
+    // Time nBytes take on the line at its rate and character format.
+    std::chrono::microseconds WireTime(std::int64_t nBytes) const;
 
     IClock& m_clock;
     std::function<std::string(int)> m_fnPath;
     int m_fd = -1;
     bool m_bGone = false;
+    std::string m_strFailure;
     int m_nLastOpenErrno = 0;
     std::string m_strPath;
     std::uint32_t m_nReadIntervalMs = 200;

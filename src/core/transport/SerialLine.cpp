@@ -160,6 +160,11 @@ long ReadParityErrorCount(int fd) {
     return counters.parity;
 }
 
+int OutputQueueLength(int fd) {
+    int nQueued = 0;
+    return ::ioctl(fd, TIOCOUTQ, &nQueued) == 0 ? nQueued : -1;
+}
+
 int HalfBitsPerCharacter(const termios& tio) {
     int nDataBits = 8;
     switch (tio.c_cflag & CSIZE) {

@@ -27,6 +27,10 @@ bool SetModemLines(int fd, bool bOn);
 // Parity errors the driver has counted since it started, or 0 when it keeps no count.
 long ReadParityErrorCount(int fd);
 
+// Bytes written that the driver still holds (TIOCOUTQ), or -1 when it cannot tell. A
+// pseudo-terminal holds none: what its slave writes is at once the master's to read.
+int OutputQueueLength(int fd);
+
 // Time one character takes on the line with tio's format, in half bits: a start bit, the data
 // bits, a parity bit when parity is on, and one, one and a half or two stop bits.
 int HalfBitsPerCharacter(const termios& tio);

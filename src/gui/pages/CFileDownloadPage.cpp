@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/app/FailureDetail.h"
-#include "core/app/PersistedSettings.h"
 #include "core/base/ShownText.h"
 #include "gui/GuiResources.h"
 #include "gui/MessageBox.h"
@@ -79,22 +78,18 @@ void CFileDownloadPage::OnCancel() {
     m_job.Cancel();
 }
 
-void CFileDownloadPage::EndRebootWaitsWhenBack(IHidBackend& backend, const ISettingsStore& store) {
-    m_pReturnBackend = &backend;
-    m_pReturnStore = &store;
+void CFileDownloadPage::EndRebootWaitsWhenBack() {
+    m_bEndWaitsWhenBack = true;
 }
 
 void CFileDownloadPage::OnStartDownload() {
-    if (m_pReturnBackend != nullptr) {
+    if (m_bEndWaitsWhenBack) {
         // The link that this run reboots: the one the pages opened, or the command line's.
         const CReaderLink& link = m_pSettings->m_link;
         const bool bCommandLine = m_pSettings->m_bCommandLine;
         const int nMode = bCommandLine ? m_pSettings->m_nConnectMode : link.m_nMode;
         const int nPort = bCommandLine ? m_pSettings->m_nSerialPortNum : link.m_nPort;
-        const UsbIds usbIds = ReadUsbIds(*m_pReturnStore);
-        m_pReturnWatch =
-            MakeReturnWatch(nMode, false, *m_pReturnBackend, usbIds.nVendorId, usbIds.nProductId,
-                            PortPathFromSettings(*m_pReturnStore, nMode, nPort));
+        m_pReturnWatch = MakeReturnWatch(link, nMode, nPort, false);
         m_job.m_pReturnWatch = m_pReturnWatch.get();
     }
     m_bRunning = true;

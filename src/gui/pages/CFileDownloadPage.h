@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "core/app/SettingsStore.h"
 #include "core/engine/job/CDownloadJob.h"
 #include "core/engine/job/DownloadView.h"
 #include "core/engine/presence/ReaderPresence.h"
@@ -30,8 +29,8 @@ public:
 
     bool IsRunning() const { return m_bRunning; }
     // From now on every run ends its reboot and reformat waits once the reader is back and
-    // answers (the setting FastReconnect). Both must outlive the page.
-    void EndRebootWaitsWhenBack(IHidBackend& backend, const ISettingsStore& store);
+    // answers (the setting FastReconnect): the reader that the link opens.
+    void EndRebootWaitsWhenBack();
     CDownloadJob& Job() { return m_job; }
 
     // IDownloadView.
@@ -57,8 +56,7 @@ private:
     void OnStartDownload();
 
     CDownloadJob m_job;
-    IHidBackend* m_pReturnBackend = nullptr;
-    const ISettingsStore* m_pReturnStore = nullptr;
+    bool m_bEndWaitsWhenBack = false;
     std::unique_ptr<IReaderReturnWatch> m_pReturnWatch;
     bool m_bRunning = false;
     CDesktopSignals m_desktop;

@@ -2,13 +2,15 @@
 # SPDX-License-Identifier: MIT
 """Real runs of pellorin --json against pellorin-sim: every line of stdout must be one object
 that the published schema accepts, the first a start and the last a done whose code is the
-exit code. Cases: success, refused firmware, a silent reader, a run cancelled by SIGINT. A plan
+exit code. Cases: success, refused firmware, a silent reader, a reader unplugged mid-transfer
+(its detail says why and where), a run cancelled by SIGINT. A plan
 (--plan) is one object of its own. Three readers named with --device, one silent: each reader's
 objects name its device, and one summary per reader in the order given comes last; SIGINT
 cancels all of them."""
 import json
 import os
 import pty
+import re
 import signal
 import subprocess
 import sys
@@ -118,8 +120,19 @@ def main():
         master, slave = pty.openpty()
         box.map_port(os.ttyname(slave))
         events, _ = check("silent reader", box.start(box.file("logo.img", bytes(10))), 4)
+        assert events[-1]["detail"] is None, events[-1]
         os.close(master)
         os.close(slave)
+
+        sim = start_sim(box, "--unplug-after-blocks", "3")
+        try:
+            events, _ = check("unplugged", box.start(box.file("big.img", bytes(240 * 50))), 4)
+            detail = events[-1]["detail"] or ""
+            assert re.fullmatch(r"pellorin: the reader went away( at block \d+ of 50)?: "
+                                r"(Input/output error|the line hung up)", detail), detail
+        finally:
+            sim.terminate()
+            sim.wait()
 
         # Cancel while the reader installs firmware that it never confirms.
         sim = start_sim(box, "--install-delay", "never")

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Waits that end when the reader is there, on the virtual clock: a reboot wait that ends once
 // the rebooted reader is back on the bus and answers, one that runs in full while the reader is
-// back but silent, and the wait for a reader before the first opening.
+// back but silent, and the wait for a reader before the first opening. Both look for the reader
+// that the link opens: with the link bound to one reader, another with the same IDs on the hub
+// counts for nothing.
 #include <gtest/gtest.h>
 
 #include "core/engine/plan/Planner.h"
@@ -43,8 +45,34 @@ class ReaderReturnTest : public EngineTest {
 protected:
     ReaderReturnTest() {
         adapter.SetReplugAtOnce(false);
+        adapter.SetUsbLocation(kPortPath, "SN1");
+        adapter.PlugInto(bus);
         reader.Configure([](SimReaderConfig& c) { c.m_nRebootSilenceMs = kBootMs; });
         UseFile("app.adl", Firmware(".adl", "21000000050016"));
+        // As an unbound link opens: the first device with the reader's IDs.
+        settings.m_link.SetUsbNodeResolver([this] { return NodeWhere({}); });
+    }
+
+    // The node of the first device with the reader's IDs (and this port path when one is given)
+    // on the bus as the kernel keeps it.
+    std::string NodeWhere(const std::string& strPortPath) {
+        for (const HidDeviceEntry& entry : serviced.Enumerate()) {
+            if (entry.nVendorId == PELLORIN_USB_VENDOR_ID &&
+                entry.nProductId == PELLORIN_USB_PRODUCT_ID &&
+                (strPortPath.empty() || entry.strPortPath == strPortPath)) {
+                return entry.strPath;
+            }
+        }
+        return {};
+    }
+    // Another reader with the same IDs on the hub, first in the bus's order, and the link bound
+    // to the reader under test by its port path (as --device does).
+    void PlugAnotherReaderAndBindToOurs() {
+        otherAdapter.SetUsbLocation("1-1.2", "SN2");
+        adapter.UnplugFromBus();
+        otherAdapter.PlugInto(bus, "other-reader");
+        adapter.PlugInto(bus);
+        settings.m_link.SetUsbNodeResolver([this] { return NodeWhere(kPortPath); });
     }
 
     // The expected time of the run from its plan, for a reader that boots in nBootMs.
@@ -66,22 +94,38 @@ protected:
         return clock.NowMs() - nStartMs;
     }
 
+    // Runs the download with the return watch: it must succeed in the time its plan gives for
+    // a reader that boots in kBootMs, and the reopen with 'W' and the factory defaults follow
+    // exactly as after the full wait. Returns the run's virtual time.
+    std::int64_t ExpectTheWaitToEndWhenBack() {
+        const int nPlannedMs = PlannedMs(true, kBootMs);
+        job.m_pReturnWatch = watch.get();
+        int nCode = -1;
+        const std::int64_t nRunMs = TimedRun(nCode);
+        EXPECT_EQ(nCode, RS_OK);
+        EXPECT_EQ(LettersAfterConnect(), "123" + kReopenLetters + "JW");
+        EXPECT_NEAR(nRunMs, nPlannedMs, kReturnPollMs);
+        return nRunMs;
+    }
+
     static constexpr int kBootMs = 4000;
+    static constexpr const char* kPortPath = "1-1.1";
     CServicedBus serviced{bus, adapter};
+    CSimReader otherReader{clock};
+    CSimHidAdapter otherAdapter{otherReader};
     std::unique_ptr<IReaderReturnWatch> watch =
-        MakeHidReturnWatch(serviced, PELLORIN_USB_VENDOR_ID, PELLORIN_USB_PRODUCT_ID);
+        MakeReturnWatch(settings.m_link, CONNECT_USB, 1, false);
 };
 
 TEST_F(ReaderReturnTest, TheRebootWaitEndsWhenTheReaderIsBackAndGoesOnAsAfterTheFullWait) {
-    const int nPlannedMs = PlannedMs(true, kBootMs);
-    job.m_pReturnWatch = watch.get();
-    int nCode = -1;
-    const std::int64_t nRunMs = TimedRun(nCode);
-    EXPECT_EQ(nCode, RS_OK);
-    // The reopen with 'W' and the factory defaults follow exactly as after the full wait.
-    EXPECT_EQ(LettersAfterConnect(), "123" + kReopenLetters + "JW");
-    EXPECT_NEAR(nRunMs, nPlannedMs, kReturnPollMs);
+    const std::int64_t nRunMs = ExpectTheWaitToEndWhenBack();
     EXPECT_LE(nRunMs, PlannedMs(false, kBootUnknown) - 15000);
+}
+
+TEST_F(ReaderReturnTest, AnotherReaderWithTheSameIdsDoesNotHideTheNamedReadersReturn) {
+    PlugAnotherReaderAndBindToOurs();
+    ExpectTheWaitToEndWhenBack();
+    EXPECT_TRUE(otherReader.Commands().empty());
 }
 
 TEST_F(ReaderReturnTest, AReaderThatIsBackButSilentKeepsTheWaitGoing) {
@@ -110,8 +154,7 @@ TEST_F(ReaderReturnTest, AReaderThatIsBackButSilentKeepsTheWaitGoing) {
 
 TEST_F(ReaderReturnTest, WaitForAReaderThatIsPluggedInAfterFiveSeconds) {
     adapter.UnplugFromBus();
-    const auto fnPresent = ReaderPresenceCheck(settings.m_link, bus, PELLORIN_USB_VENDOR_ID,
-                                               PELLORIN_USB_PRODUCT_ID, CONNECT_USB, 1, 0, "");
+    const auto fnPresent = ReaderPresenceCheck(settings.m_link, CONNECT_USB, 1, 0);
     std::vector<int> countdown;
     const std::int64_t nStartMs = clock.NowMs();
     const bool bThere = WaitForReader(clock, 60, fnPresent, [&](int nSecondsLeft) {
@@ -126,10 +169,25 @@ TEST_F(ReaderReturnTest, WaitForAReaderThatIsPluggedInAfterFiveSeconds) {
     EXPECT_EQ(Run(), RS_OK);
 }
 
+TEST_F(ReaderReturnTest, TheWaitForTheNamedReaderGoesOnWhileAnotherReaderIsThere) {
+    PlugAnotherReaderAndBindToOurs();
+    adapter.UnplugFromBus();
+    const auto fnPresent = ReaderPresenceCheck(settings.m_link, CONNECT_USB, 1, 0);
+    const std::int64_t nStartMs = clock.NowMs();
+    const bool bThere = WaitForReader(clock, 60, fnPresent, [&](int) {
+        if (clock.NowMs() - nStartMs >= 5000) {
+            adapter.PlugInto(bus);
+        }
+    });
+    EXPECT_TRUE(bThere);
+    EXPECT_GE(clock.NowMs() - nStartMs, 5000);
+    EXPECT_EQ(Run(), RS_OK);
+    EXPECT_TRUE(otherReader.Commands().empty());
+}
+
 TEST_F(ReaderReturnTest, WithoutAReaderTheWaitEndsAndTheOpeningFailsWithItsCode) {
     adapter.UnplugFromBus();
-    const auto fnPresent = ReaderPresenceCheck(settings.m_link, bus, PELLORIN_USB_VENDOR_ID,
-                                               PELLORIN_USB_PRODUCT_ID, CONNECT_USB, 1, 0, "");
+    const auto fnPresent = ReaderPresenceCheck(settings.m_link, CONNECT_USB, 1, 0);
     const std::int64_t nStartMs = clock.NowMs();
     int nCalls = 0;
     EXPECT_FALSE(WaitForReader(clock, 3, fnPresent, [&](int) { ++nCalls; }));

@@ -53,8 +53,11 @@ TEST_F(RunOutcomeTest, CancelDuringAWaitEndsAtTheNextTick) {
 
 TEST_F(RunOutcomeTest, UnplugMidTransferEndsWithTheTransportCode) {
     reader.EditFaults([](SimFaults& f) { f.m_nUnplugAfterBlocks = 2; });
-    UseFile("big.img", Pattern(240 * 10));
+    UseFile("big.img", Pattern(240 * 10 - 5));
     EXPECT_EQ(Run(), RS_NOT_CONNECTED);
+    // The detail line names the block whose write failed.
+    EXPECT_EQ(FailureDetail(settings, job.FinalStatus()),
+              "pellorin: the reader went away at block 3 of 10");
     EXPECT_FALSE(settings.m_link.m_bOpen);
     EXPECT_EQ(reader.Counters().m_nDataBlocks, 2);
     EXPECT_TRUE(reader.Files().empty());

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 
+#include "core/app/FailureDetail.h"
 #include "core/engine/job/CDownloadJob.h"
 #include "core/transport/simhid/SimHidBus.h"
 #include "sim/lib/SimPtyServer.h"
@@ -109,8 +111,24 @@ TEST_F(SerialLineTest, StoringWaitLastsItsStatedSecondOrEndsAtTheConfirmation) {
     }
 }
 
+class CLogLines final : public ILogSink {
+public:
+    LogLevel MaxLevel() const override { return LogLevel::Exchange; }
+    void Write(const LogRecord& record) override { lines.emplace_back(record.strText); }
+    // The lines that match the pattern whole.
+    std::vector<std::string> Matching(const std::string& strPattern) const {
+        std::vector<std::string> found;
+        std::copy_if(
+            lines.begin(), lines.end(), std::back_inserter(found),
+            [&](const std::string& s) { return std::regex_match(s, std::regex(strPattern)); });
+        return found;
+    }
+    std::vector<std::string> lines;
+};
+
 // A reader that vanishes mid-transfer or right after the end command ends the run at once as
-// not connected, on both serial kinds.
+// not connected, on both serial kinds; the log and the detail line say why, and where. Which
+// block the host was at when the reader's side closed depends on the threads, not the case.
 TEST_F(SerialLineTest, ReaderThatVanishesEndsTheRunAsNotConnected) {
     struct Case {
         const char* szName;
@@ -141,13 +159,38 @@ TEST_F(SerialLineTest, ReaderThatVanishesEndsTheRunAsNotConnected) {
         } else {
             gone.EditFaults([](SimFaults& f) { f.m_nUnplugAfterBlocks = 2; });
         }
+        CLogLines log;
+        settings.m_link.SetLog(&log);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Download("big.img", Pattern(240 * 10)), RS_NOT_CONNECTED);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_FALSE(view.bSuccess);
         EXPECT_FALSE(settings.m_link.m_bOpen);
+        const std::string strWhere = "( at block ([1-9]|10) of 10)?: ";
+        const std::string strWhy = "(Input/output error|the line hung up)";
+        EXPECT_TRUE(
+            std::regex_match(FailureDetail(settings, job.FinalStatus()),
+                             std::regex("pellorin: the reader went away" + strWhere + strWhy)))
+            << FailureDetail(settings, job.FinalStatus());
+        EXPECT_EQ(log.Matching("(write|read) failed" + strWhere + strWhy).size(), 1u)
+            << testing::PrintToString(log.lines);
+        settings.m_link.SetLog(nullptr);
         goneServer.Stop();
     }
+}
+
+// A reader that stops reading: the pseudo-terminal takes what fits, then a write runs out of
+// its time limit, and the run ends as not connected with the block it stopped at.
+TEST_F(SerialLineTest, ReaderThatStopsReadingEndsTheRunAndSaysWhere) {
+    settings.m_nConnectMode = CONNECT_VCOM;
+    reader.EditFaults([](SimFaults& f) { f.m_nStopReadingAfterBlocks = 3; });
+    EXPECT_EQ(Download("big.img", Pattern(240 * 400)), RS_NOT_CONNECTED);
+    EXPECT_FALSE(settings.m_link.m_bOpen);
+    const std::string strDetail = FailureDetail(settings, job.FinalStatus());
+    EXPECT_TRUE(std::regex_match(strDetail, std::regex("pellorin: the reader took no more data at "
+                                                       "block [0-9]+ of 400: [0-9]+ of 249 bytes "
+                                                       "not taken within the write time limit")))
+        << strDetail;
 }
 
 }  // namespace

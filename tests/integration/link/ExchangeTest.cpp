@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LinkFixture.h"
@@ -317,6 +319,80 @@ TEST(ReceiveReply, NothingReadIsAnErrorOnlyWhenDataIsRequired) {
     EXPECT_FALSE(sim.Link().m_bOpen);
     EXPECT_FALSE(sim.Link().SendCommand(status, kWriteMs, 'I', nullptr, 0));
     EXPECT_EQ(status.m_nCode, RS_NOT_INITIALIZED);
+}
+
+class CLogLines final : public ILogSink {
+public:
+    LogLevel MaxLevel() const override { return LogLevel::Exchange; }
+    void Write(const LogRecord& record) override { lines.emplace_back(record.strText); }
+    bool Has(const std::string& strLine) const {
+        return std::find(lines.begin(), lines.end(), strLine) != lines.end();
+    }
+    std::vector<std::string> lines;
+};
+
+// What the log and the failure line say when the reader stays silent, or goes away before a
+// write or between the command and its reply. Each case waits for the line's hang-up itself.
+TEST(ReceiveReply, TheLogAndTheFailureSayWhyNothingCame) {
+    enum class Fault { kSilent, kGoneBeforeTheWrite, kGoneBeforeTheRead };
+    struct Case {
+        const char* szName;
+        int nMode;
+        Fault fault;
+        std::string strLogged;  // the line the log must hold
+        std::string strFailure;
+    } const cases[] = {
+        {"silent over USB", CONNECT_USB, Fault::kSilent, "no reply within 100 ms", ""},
+        {"silent over virtual COM", CONNECT_VCOM, Fault::kSilent, "no reply within 100 ms", ""},
+        {"gone before the write, RS-232", CONNECT_SERIAL, Fault::kGoneBeforeTheWrite,
+         "write failed: Input/output error", "the reader went away: Input/output error"},
+        {"gone before the read, virtual COM", CONNECT_VCOM, Fault::kGoneBeforeTheRead,
+         "read failed: the line hung up", "the reader went away: the line hung up"},
+        {"gone before the write, USB", CONNECT_USB, Fault::kGoneBeforeTheWrite, "write failed",
+         "the reader went away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        SimulatedLink sim(c.nMode);
+        ASSERT_NO_FATAL_FAILURE(sim.OpenAndClear());
+        CLogLines log;
+        sim.Link().SetLog(&log);
+        const auto Unplug = [&] {
+            if (c.nMode == CONNECT_USB) {
+                sim.Adapter().UnplugFromBus();
+                return;
+            }
+            sim.Reader().Unplug();
+            for (int i = 0; i < 10000 && !sim.LineHungUp(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(sim.LineHungUp());
+        };
+        if (c.fault == Fault::kSilent) {
+            sim.Reader().EditFaults([](SimFaults& f) { f.m_nSilentNext = 1; });
+        } else if (c.fault == Fault::kGoneBeforeTheWrite) {
+            ASSERT_NO_FATAL_FAILURE(Unplug());
+        }
+        ReaderStatus status;
+        const bool bSent = sim.Link().SendCommand(status, kWriteMs, 'W', nullptr, 0);
+        EXPECT_EQ(bSent, c.fault != Fault::kGoneBeforeTheWrite);
+        if (bSent) {
+            if (c.fault == Fault::kGoneBeforeTheRead) {
+                ASSERT_NO_FATAL_FAILURE(Unplug());
+            }
+            EXPECT_FALSE(sim.Link().ReceiveReply(status, kWaitMs, 'd', nullptr, nullptr, true));
+        }
+        EXPECT_EQ(status.m_nCode, RS_NOT_CONNECTED);
+        EXPECT_TRUE(log.Has(c.strLogged)) << testing::PrintToString(log.lines);
+        EXPECT_FALSE(log.Has("reply, status 4")) << testing::PrintToString(log.lines);
+        if (c.nMode == CONNECT_USB) {
+            EXPECT_EQ(sim.Link().TransportFailure().rfind(c.strFailure, 0), 0u)
+                << sim.Link().TransportFailure();
+        } else {
+            EXPECT_EQ(sim.Link().TransportFailure(), c.strFailure);
+        }
+        sim.Link().SetLog(nullptr);
+    }
 }
 
 // A packet longer than one report reaches USB in several reports, one read each.

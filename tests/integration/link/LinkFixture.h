@@ -89,6 +89,8 @@ public:
     CSimHidAdapter& Adapter() { return m_adapter; }
     CReaderLink& Link() { return m_link; }
     std::string SlavePath() const { return m_pServer->SlavePath(); }
+    // The reader's side of the pseudo-terminal has closed after an unplug.
+    bool LineHungUp() const { return m_pServer != nullptr && m_pServer->IsHungUp(); }
     // (mode, port) pairs the link asked its port mapper for.
     const std::vector<std::pair<int, int>>& MappedPorts() const { return m_mapped; }
 

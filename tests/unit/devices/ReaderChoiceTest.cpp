@@ -2,7 +2,10 @@
 // Choosing readers by node or port path, refusing other HID devices, and finding a reader
 // again after it came back under a new node; the simulated bus stands in for the system.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "devices/DeviceOrder.h"
 #include "devices/HidBackendDirectory.h"
 #include "devices/ReaderChoice.h"
+#include "unit/transport/PtyPair.h"
 
 namespace {
 
@@ -135,6 +139,147 @@ TEST_F(ReaderChoiceTest, FoundAgainByPortPathAndSerialNeverByNode) {
     bus.Unplug("/dev/hidraw5");
     Plug("/dev/hidraw2", "1-1.9", "C", kVid, kPid);
     EXPECT_EQ(FindReaderAgain(directory, reader), "");
+}
+
+// Serial nodes are real character devices here: pseudo-terminals stand in for /dev/ttyACM*,
+// a fixed list for the system's directory, and links in a folder of the test's own for
+// /dev/serial/by-id.
+class CListedDirectory : public IDeviceDirectory {
+public:
+    explicit CListedDirectory(std::vector<ReaderDevice> devices) : m_devices(std::move(devices)) {}
+    std::vector<ReaderDevice> List(int, std::uint16_t, std::uint16_t) override { return m_devices; }
+    std::optional<ReaderDevice> Describe(int, const std::string&) override { return {}; }
+
+private:
+    std::vector<ReaderDevice> m_devices;
+};
+
+class SerialNamesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(acm.Ok() && other.Ok());
+        char szFolder[] = "/tmp/pellorin-names-XXXXXX";
+        ASSERT_NE(::mkdtemp(szFolder), nullptr);
+        strFolder = szFolder;
+    }
+    void TearDown() override {
+        for (const std::string& strLink : links) {
+            ::unlink(strLink.c_str());
+        }
+        ::rmdir(strFolder.c_str());
+    }
+
+    std::string LinkTo(const std::string& strTarget, const std::string& strName) {
+        const std::string strLink = strFolder + "/" + strName;
+        EXPECT_EQ(::symlink(strTarget.c_str(), strLink.c_str()), 0);
+        links.push_back(strLink);
+        return strLink;
+    }
+
+    ReaderChoiceRequest Request(std::vector<std::string> named) const {
+        ReaderChoiceRequest request;
+        request.nMode = CONNECT_VCOM;
+        request.nVendorId = kVid;
+        request.nProductId = kPid;
+        request.named = std::move(named);
+        return request;
+    }
+
+    PtyPair acm;
+    PtyPair other;
+    std::string strFolder;
+    std::vector<std::string> links;
+    CListedDirectory directory{
+        {ReaderDevice{CONNECT_VCOM, acm.SlavePath(), "1-1.3", "PLR0001", kVid, kPid}}};
+};
+
+TEST_F(SerialNamesTest, ALinkIsTheListedNodeItNamesAndNamingBothIsNamingItTwice) {
+    const std::string strById = LinkTo(acm.SlavePath(), "usb-Vantrel_Reader_PLR0001-if00");
+    const std::string strByPath = LinkTo(strById, "pci-0000:00:14.0-usb-0:3:1.0");
+    struct Case {
+        std::vector<std::string> named;
+        std::vector<std::string> portPaths;  // of the chosen readers; empty: refused
+    } const cases[] = {
+        {{strById}, {"1-1.3"}},
+        {{strByPath}, {"1-1.3"}},
+        {{acm.SlavePath(), other.SlavePath()}, {"1-1.3", ""}},
+        {{acm.SlavePath(), strById}, {}},
+        {{strByPath, "1-1.3"}, {}},
+        {{other.SlavePath(), LinkTo(other.SlavePath(), "other")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named.back());
+        std::vector<ReaderDevice> chosen;
+        std::string strError;
+        const bool bChosen = ChooseReaders(directory, Request(c.named), chosen, strError);
+        if (c.portPaths.empty()) {
+            EXPECT_FALSE(bChosen);
+            EXPECT_NE(strError.find("named twice"), std::string::npos) << strError;
+            continue;
+        }
+        ASSERT_TRUE(bChosen) << strError;
+        ASSERT_EQ(chosen.size(), c.portPaths.size());
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            EXPECT_EQ(chosen[i].strPortPath, c.portPaths[i]);
+        }
+        EXPECT_EQ(chosen[0].strNode, c.portPaths[0].empty() ? c.named[0] : acm.SlavePath());
+    }
+}
+
+// In a process of its own, whose controlling terminal is one pseudo-terminal and whose
+// standard output is another, each name is judged; a third terminal is a port like any other.
+TEST_F(SerialNamesTest, TheProgramsOwnTerminalsAreNeverTakenAsThePort) {
+    PtyPair controlling;
+    PtyPair output;
+    ASSERT_TRUE(controlling.Ok() && output.Ok());
+    struct Case {
+        std::string strName;
+        bool bRefused;
+    } const cases[] = {
+        {"/dev/tty", true},
+        {controlling.SlavePath(), true},
+        {LinkTo(controlling.SlavePath(), "console"), true},
+        {output.SlavePath(), true},
+        {other.SlavePath(), false},
+    };
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ::setsid();
+        // The first terminal a session leader opens without O_NOCTTY becomes its controlling one.
+        const int nControlling = ::open(controlling.SlavePath().c_str(), O_RDWR);
+        const int nOutput = ::open(output.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        if (nControlling < 0 || nOutput < 0 || ::dup2(nOutput, STDOUT_FILENO) < 0) {
+            ::_exit(2);
+        }
+        std::string strVerdicts;
+        for (const Case& c : cases) {
+            std::vector<ReaderDevice> chosen;
+            std::string strError;
+            const bool bChosen = ChooseReaders(directory, Request({c.strName}), chosen, strError);
+            strVerdicts +=
+                !bChosen && strError.find("terminal pellorin runs in") != std::string::npos
+                    ? 'R'
+                    : (bChosen ? 'A' : '?');
+        }
+        const bool bWritten = ::write(pipeFds[1], strVerdicts.data(), strVerdicts.size()) ==
+                              static_cast<ssize_t>(strVerdicts.size());
+        ::_exit(bWritten ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    char szVerdicts[16] = {};
+    const ssize_t nRead = ::read(pipeFds[0], szVerdicts, sizeof szVerdicts - 1);
+    ::close(pipeFds[0]);
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    ASSERT_EQ(nRead, static_cast<ssize_t>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(szVerdicts[i], cases[i].bRefused ? 'R' : 'A') << cases[i].strName;
+    }
 }
 
 TEST(DeviceOrderTest, PortPathsCompareTheirNumbersAsNumbers) {

@@ -51,7 +51,9 @@ TEST(SimOptions, SetsTheReaderFromTheCommandLine) {
                                  "--gadget-tty",
                                  "/dev/ttyGS1",
                                  "--unplug-after-blocks",
-                                 "3"},
+                                 "3",
+                                 "--stop-reading-after-blocks",
+                                 "5"},
                                 options, strError))
         << strError;
     const SimReaderConfig& config = options.config;
@@ -77,6 +79,7 @@ TEST(SimOptions, SetsTheReaderFromTheCommandLine) {
     EXPECT_EQ(options.gadget.strHidPath, "/dev/hidg0");
     EXPECT_EQ(options.gadget.strTtyPath, "/dev/ttyGS1");
     EXPECT_EQ(options.faults.m_nUnplugAfterBlocks, 3);
+    EXPECT_EQ(options.faults.m_nStopReadingAfterBlocks, 5);
     EXPECT_FALSE(options.bNewNodeAfterReboot);
     ASSERT_TRUE(ParseSimOptions({"--new-node-after-reboot"}, options, strError)) << strError;
     EXPECT_TRUE(options.bNewNodeAfterReboot);

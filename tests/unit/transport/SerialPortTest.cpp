@@ -380,6 +380,9 @@ TEST_F(SerialPortTest, WriteEndsByItsTotalLimitWhenTheDeviceTakesNoMore) {
     EXPECT_LT(n, static_cast<int>(big.size()));
     EXPECT_GE(elapsed, milliseconds(49));
     EXPECT_LT(elapsed, milliseconds(2500));
+    EXPECT_EQ(port.LastFailure(), std::to_string(big.size() - static_cast<std::size_t>(n)) +
+                                      " of 1048576 bytes not taken within the write time limit");
+    EXPECT_FALSE(port.IsGone());
     EXPECT_EQ(pty.Received().size(), static_cast<std::size_t>(n));
 }
 
@@ -396,10 +399,12 @@ TEST_F(SerialPortTest, HangUpKeepsWhatArrivedThenEveryReadEndsAtOnce) {
     device.join();
     EXPECT_LT(elapsed.count(), 2500);
     EXPECT_FALSE(port.IsGone());
+    EXPECT_EQ(port.LastFailure(), "");
 
     // The device is gone for good: reads and polls answer 0 without a pause.
     EXPECT_EQ(TimedRead(elapsed), "");
     EXPECT_TRUE(port.IsGone());
+    EXPECT_EQ(port.LastFailure(), "the line hung up");
     EXPECT_EQ(TimedRead(elapsed), "");
     std::uint8_t buf[8];
     EXPECT_EQ(port.ReadWaiting(buf, sizeof buf), 0);
@@ -408,6 +413,7 @@ TEST_F(SerialPortTest, HangUpKeepsWhatArrivedThenEveryReadEndsAtOnce) {
 
     const std::uint8_t byte = 'x';
     EXPECT_EQ(port.Write(&byte, 1), 0);
+    EXPECT_EQ(port.LastFailure(), std::strerror(EIO));
     port.Flush();
     port.Close();
     EXPECT_FALSE(port.IsGone());
@@ -467,7 +473,7 @@ TEST_F(SerialPortTest, FlushWaitsOutTheBytesTimeOnTheWire) {
         const auto start = steady_clock::now();
         ASSERT_EQ(port.Write(block.data(), c.nBytes / 2), c.nBytes / 2);
         ASSERT_EQ(port.Write(block.data(), c.nBytes - c.nBytes / 2), c.nBytes - c.nBytes / 2);
-        port.Flush();
+        EXPECT_TRUE(port.Flush());
         EXPECT_GE(steady_clock::now() - start, c.wire);
         EXPECT_EQ(clock.NowMs(), 0);  // the device's time, not a pause of the protocol
         pty.Received(0);

@@ -258,6 +258,18 @@ case_vcom_unplug() { unplug_case "$DATA/big.img" -c vcom -p 1; }
 # device in its wait for the reader's confirmation and must end there, not wait it out.
 case_vcom_unplug_in_wait() { unplug_case "$DATA/pattern.img" -c vcom -p 1; }
 
+# The reader stops reading its line mid-transfer in RS-232 mode: what the host writes then
+# stays queued in the kernel (the USB link refuses it, as a UART does with CTS dropped). The
+# drain after a block gives up instead of waiting for ever: code 4, and a detail line on the
+# bytes still waiting.
+case_rs232_held_line() {
+    start_sim --stop-reading-after-blocks 3 || return 1
+    run_pellorin 100 --device "$(host_tty "$SERIAL")" -f "$DATA/big.img" -c serial -p 1 -b 115200
+    expect_code 4 || return 1
+    grep -Eq '^pellorin: the reader took no more data at block [0-9]+ of 2185: [0-9]+ bytes still waiting to go out after [0-9]+ ms$' "$DIR/err" ||
+        { WHY="no detail line on the bytes still waiting"; return 1; }
+}
+
 # A firmware file whose plan waits 20, 90 and 20 s with the link left open: the reader reboots
 # during the first wait, and only the terminal run's removal watch, seeing the hidraw node go,
 # makes the reconnect step open it anew (else the last commands go to the dead handle). It runs
@@ -306,7 +318,7 @@ case_wizard_monitor() {
 # Two readers with the same IDs (g1 and a second gadget on the third controller): --list names
 # both with their port paths and serial strings, --list --identify asks each, --all downloads
 # into both, and a firmware file makes both reboot and come back, each found again by its port
-# path whatever hidraw number it gets, none swapped.
+# path whatever hidraw number it gets, none swapped; then one of them named alone with --device.
 case_many_readers() {
     make_gadget g4 "$READER_VID" "$READER_PID" PLRVM0004 && bind_gadget g4 dummy_udc.2 &&
         wait_until 100 host_hidraw PLRVM0004 ||
@@ -361,6 +373,22 @@ many_readers_steps() {
     done
     [ "$(grep -c '^2 ' "$DIR/sim.err")" = "$(grep -c '^2 ' "$DIR/sim4.err")" ] ||
         { WHY="the readers got different numbers of blocks"; return 1; }
+
+    # One reader named by its port path while the other stays: --wait finds it at once, the
+    # reboot wait ends when the named reader is back (the other one was there all along; the
+    # wait's progress stops short of its last tick), and the other reader hears nothing.
+    lines4=$(wc -l < "$DIR/sim4.err")
+    run_pellorin 200 --device "$port1" --wait=30 --fast-reconnect --json -f "$DATA/app.adl" -c usb
+    expect_code 0 || return 1
+    ! grep -q 'Waiting up to' "$DIR/err" || { WHY="--wait waited for a reader that was there"; return 1; }
+    ticks=$(grep '"event":"progress"' "$DIR/out" | grep '"phase":"rebooting"' |
+        sed 's/.*"current":\([0-9]*\).*/\1/')
+    [ "$(echo "$ticks" | tail -n 1)" = 100 ] &&
+        [ "$(echo "$ticks" | tail -n 2 | head -n 1)" -lt 90 ] ||
+        { WHY="the reboot wait ran on: $(echo $ticks)"; return 1; }
+    tail -n 1 "$DIR/out" | grep '"event":"summary"' | grep -q "\"usb_path\":\"$port1\"" ||
+        { WHY="the run did not end with the summary of $port1"; return 1; }
+    [ "$(wc -l < "$DIR/sim4.err")" = "$lines4" ] || { WHY="the other reader was sent to"; return 1; }
 }
 
 # Every case, or those that the kernel command line names (usbvm.cases=a,b). The long case
@@ -401,5 +429,6 @@ vcom-plain:case_vcom_plain usb-two-runs:case_usb_two_runs usb-permission:case_us
 usb-unreadable-neighbour:case_usb_unreadable_neighbour
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
-vcom-unplug-in-wait:case_vcom_unplug_in_wait wizard-monitor:case_wizard_monitor
+vcom-unplug-in-wait:case_vcom_unplug_in_wait rs232-held-line:case_rs232_held_line
+wizard-monitor:case_wizard_monitor
 many-readers:case_many_readers"

@@ -51,54 +51,37 @@ private:
     int m_nNextMs = kProbeStartMs;
 };
 
-std::function<bool()> HidPresence(IHidBackend& backend, std::uint16_t nVendorId,
-                                  std::uint16_t nProductId) {
-    return [&backend, nVendorId, nProductId] {
-        return HidReaderPresent(backend, nVendorId, nProductId);
-    };
-}
-
-std::function<bool()> NodePresence(std::string strPath) {
-    return [strPath = std::move(strPath)] { return PortNodePresent(strPath); };
-}
-
 }  // namespace
-
-bool HidReaderPresent(IHidBackend& backend, std::uint16_t nVendorId, std::uint16_t nProductId) {
-    for (const HidDeviceEntry& entry : backend.Enumerate()) {
-        if (entry.nVendorId == nVendorId && entry.nProductId == nProductId) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool PortNodePresent(const std::string& strPath) {
     struct stat info {};
     return !strPath.empty() && ::stat(strPath.c_str(), &info) == 0;
 }
 
-std::unique_ptr<IReaderReturnWatch> MakeHidReturnWatch(IHidBackend& backend,
-                                                       std::uint16_t nVendorId,
-                                                       std::uint16_t nProductId) {
-    return std::make_unique<CArrivalWatch>(HidPresence(backend, nVendorId, nProductId));
+bool ReaderNodePresent(const CReaderLink& link, int nMode, int nPort) {
+    switch (nMode) {
+        case CONNECT_USB:
+            return !link.UsbNodeToOpen().empty();
+        case CONNECT_SERIAL:
+        case CONNECT_VCOM:
+            return PortNodePresent(link.PortPath(nMode, nPort));
+        default:
+            return false;
+    }
 }
 
-std::unique_ptr<IReaderReturnWatch> MakeNodeReturnWatch(std::string strPath) {
-    return std::make_unique<CArrivalWatch>(NodePresence(std::move(strPath)));
+std::unique_ptr<IReaderReturnWatch> MakeArrivalWatch(std::function<bool()> fnPresent) {
+    return std::make_unique<CArrivalWatch>(std::move(fnPresent));
 }
 
 std::unique_ptr<IReaderReturnWatch> MakeProbeReturnWatch() {
     return std::make_unique<CProbeWatch>();
 }
 
-std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe, IHidBackend& backend,
-                                                    std::uint16_t nVendorId,
-                                                    std::uint16_t nProductId,
-                                                    std::string strPortPath) {
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(const CReaderLink& link, int nMode, int nPort,
+                                                    bool bProbe) {
     return MakeReturnWatch(nMode, bProbe,
-                           nMode == CONNECT_USB ? HidPresence(backend, nVendorId, nProductId)
-                                                : NodePresence(std::move(strPortPath)));
+                           [&link, nMode, nPort] { return ReaderNodePresent(link, nMode, nPort); });
 }
 
 std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe,
@@ -106,7 +89,7 @@ std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe,
     switch (nMode) {
         case CONNECT_USB:
         case CONNECT_VCOM:
-            return std::make_unique<CArrivalWatch>(std::move(fnPresent));
+            return MakeArrivalWatch(std::move(fnPresent));
         case CONNECT_SERIAL:
             return bProbe ? MakeProbeReturnWatch() : nullptr;
         default:

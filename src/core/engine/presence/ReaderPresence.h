@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Whether a reader is there: its USB HID device among the attached ones, or the device node of
-// its port. A return watch follows one reboot or reformat wait and tells when the reader may be
-// back (its node disappeared and came back, or, where nothing can be seen, it is time to ask).
+// Whether a reader is there: the device that the link would open now, in the mode and port of
+// the run (the named reader's node when the link is bound to one, otherwise the first HID device
+// with the reader's IDs or the port's device path). A return watch follows one reboot or
+// reformat wait and tells when the reader may be back (its node disappeared and came back, or,
+// where nothing can be seen, it is time to ask).
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "core/engine/times/TransferTimes.h"
-#include "core/transport/HidBackend.h"
+#include "core/link/CReaderLink.h"
 
-bool HidReaderPresent(IHidBackend& backend, std::uint16_t nVendorId, std::uint16_t nProductId);
 // The node exists (a symbolic link counts when its target does).
 bool PortNodePresent(const std::string& strPath);
+// USB: the link finds a HID node to open; virtual COM and RS-232: the port's node exists.
+bool ReaderNodePresent(const CReaderLink& link, int nMode, int nPort);
 
 class IReaderReturnWatch {
 public:
@@ -28,21 +30,16 @@ public:
     virtual void NotAnswered(int nElapsedMs) = 0;
 };
 
-// USB: the reader's HID device was absent and is attached again.
-std::unique_ptr<IReaderReturnWatch> MakeHidReturnWatch(IHidBackend& backend,
-                                                       std::uint16_t nVendorId,
-                                                       std::uint16_t nProductId);
-// Virtual COM: the port's node was absent and exists again.
-std::unique_ptr<IReaderReturnWatch> MakeNodeReturnWatch(std::string strPath);
+// Arrival: fnPresent answered false during the wait and answers true again.
+std::unique_ptr<IReaderReturnWatch> MakeArrivalWatch(std::function<bool()> fnPresent);
 // RS-232 (no arrival to see): ask after kProbeStartMs, then once every kProbeIntervalMs.
 std::unique_ptr<IReaderReturnWatch> MakeProbeReturnWatch();
 
-// The watch for a link of this mode: arrival on USB and virtual COM (strPortPath: the port's
-// node), asking on RS-232 when bProbe is set; nullptr where the wait stays as it is.
-std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe, IHidBackend& backend,
-                                                    std::uint16_t nVendorId,
-                                                    std::uint16_t nProductId,
-                                                    std::string strPortPath);
-// The same with the arrival seen through fnPresent (USB and virtual COM).
+// The watch for the reader that the link opens in this mode and port: its arrival on USB and
+// virtual COM (ReaderNodePresent), asking on RS-232 when bProbe is set; nullptr where the wait
+// stays as it is. The link must outlive the watch.
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(const CReaderLink& link, int nMode, int nPort,
+                                                    bool bProbe);
+// The same with the reader's arrival seen through fnPresent (USB and virtual COM).
 std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe,
                                                     std::function<bool()> fnPresent);

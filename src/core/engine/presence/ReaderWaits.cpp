@@ -2,6 +2,7 @@
 #include "core/engine/presence/ReaderWaits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/base/ConnectMode.h"
@@ -50,29 +51,18 @@ bool WaitUntilReaderBack(CReaderLink& link, ReaderStatus& status, int nSeconds, 
     return true;
 }
 
-std::function<bool()> ReaderPresenceCheck(CReaderLink& link, IHidBackend& backend,
-                                          std::uint16_t nVendorId, std::uint16_t nProductId,
-                                          int nMode, int nPort, int nBitsPerSecond,
-                                          std::string strPortPath) {
-    switch (nMode) {
-        case CONNECT_USB:
-            return [&backend, nVendorId, nProductId] {
-                return HidReaderPresent(backend, nVendorId, nProductId);
-            };
-        case CONNECT_VCOM:
-            return [strPath = std::move(strPortPath)] { return PortNodePresent(strPath); };
-        case CONNECT_SERIAL:
-            return [&link, nPort, nBitsPerSecond] {
-                ReaderStatus status;
-                const bool bAnswered =
-                    link.Open(status, CONNECT_SERIAL, nPort, nBitsPerSecond, false);
-                link.Close(false);
-                link.m_bOpen = false;
-                return bAnswered;
-            };
-        default:
-            return [] { return false; };
+std::function<bool()> ReaderPresenceCheck(CReaderLink& link, int nMode, int nPort,
+                                          int nBitsPerSecond) {
+    if (nMode != CONNECT_SERIAL) {
+        return [&link, nMode, nPort] { return ReaderNodePresent(link, nMode, nPort); };
     }
+    return [&link, nPort, nBitsPerSecond] {
+        ReaderStatus status;
+        const bool bAnswered = link.Open(status, CONNECT_SERIAL, nPort, nBitsPerSecond, false);
+        link.Close(false);
+        link.m_bOpen = false;
+        return bAnswered;
+    };
 }
 
 bool WaitForReader(IClock& clock, int nSeconds, const std::function<bool()>& fnPresent,

@@ -3,9 +3,7 @@
 // is back and answers, and the wait for a reader to appear before a run's first opening.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <string>
 
 #include "core/base/ReaderStatus.h"
 #include "core/engine/presence/ReaderPresence.h"
@@ -22,13 +20,11 @@
 bool WaitUntilReaderBack(CReaderLink& link, ReaderStatus& status, int nSeconds, void* pContext,
                          int nPhase, ProgressCallback fnCallback, IReaderReturnWatch& watch);
 
-// Whether the reader of this connection is there now: USB, its HID device is attached; virtual
-// COM, the port's node exists; RS-232, the port opens and the reader answers the handshake
+// Whether the reader that the link opens in this mode and port is there now: USB and virtual
+// COM, its node (ReaderNodePresent); RS-232, the port opens and the reader answers the handshake
 // (the link is closed again afterwards, the run opens it as usual).
-std::function<bool()> ReaderPresenceCheck(CReaderLink& link, IHidBackend& backend,
-                                          std::uint16_t nVendorId, std::uint16_t nProductId,
-                                          int nMode, int nPort, int nBitsPerSecond,
-                                          std::string strPortPath);
+std::function<bool()> ReaderPresenceCheck(CReaderLink& link, int nMode, int nPort,
+                                          int nBitsPerSecond);
 
 inline constexpr int kPresencePollMs = 100;
 

@@ -94,7 +94,13 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
     // The file goes out as it was when opened: bytes written to it since are not sent.
     std::uint8_t block[transfer::kBlockSize];
     long long nSent = 0;
-    while (nSent < nSize) {
+    // The block under way names the place of a transport failure; none once the blocks end.
+    struct BlockPlace {
+        CReaderLink& link;
+        ~BlockPlace() { link.SetTransferBlock(0, 0); }
+    } const place{link};
+    const int nBlocks = static_cast<int>((nSize + transfer::kBlockSize - 1) / transfer::kBlockSize);
+    for (int nBlock = 1; nSent < nSize; ++nBlock) {
         const auto nWant = static_cast<std::size_t>(
             std::min<long long>(static_cast<long long>(sizeof block), nSize - nSent));
         const long long nRead = file.Read(block, nWant);
@@ -105,6 +111,7 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
         if (nRead == 0) {
             break;
         }
+        link.SetTransferBlock(nBlock, nBlocks);
         if (!link.SendCommand(status, nWriteTimeoutMs, '2', block, static_cast<int>(nRead))) {
             return false;
         }
@@ -116,10 +123,14 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
         if (link.m_nMode == CONNECT_SERIAL) {
             // The pause is the reader's quiet time after the block, so it starts once the
             // block has left the line.
-            link.DrainOutput();
+            if (!link.DrainOutput()) {
+                status.m_nCode = RS_NOT_CONNECTED;
+                return false;
+            }
             link.Clock().Sleep(transfer::kSerialBlockPauseMs);
         }
     }
+    link.SetTransferBlock(0, 0);
 
     // A file that changed while it was sent is not what the reader got: it is not stored.
     if (file.ChangedSinceOpen()) {

@@ -13,7 +13,7 @@ TEST(ReturnWatch, AnArrivalCountsOnlyAfterTheNodeWasGone) {
     enginetest::TempFolder folder;
     const std::string strNode = folder / "ttyACM0";
     enginetest::WriteFile(strNode, "");
-    auto watch = MakeNodeReturnWatch(strNode);
+    auto watch = MakeArrivalWatch([strNode] { return PortNodePresent(strNode); });
     watch->Begin();
     EXPECT_FALSE(watch->MayBeBack(20));  // still there from before the reboot
     std::filesystem::remove(strNode);

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// --wait with --device on USB: a reader named by its port path or node that is plugged in after
+// the run started is waited for; a keyboard named by mistake, several names and a wait that runs
+// out end as the choice without a wait does. The simulated bus stands in for the system, on the
+// virtual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/run/RunWaits.h"
+#include "core/base/ConnectMode.h"
+#include "core/engine/presence/ReaderWaits.h"
+#include "core/transport/simhid/SimHidBus.h"
+#include "core/transport/simhid/SimHidQueuePeer.h"
+#include "devices/HidBackendDirectory.h"
+
+namespace {
+
+constexpr std::uint16_t kVid = PELLORIN_USB_VENDOR_ID;
+constexpr std::uint16_t kPid = PELLORIN_USB_PRODUCT_ID;
+
+TEST(ChooseReadersWithin, WaitsForOneNamedReaderOnlyWhileItMayStillCome) {
+    struct Case {
+        std::vector<std::string> named;
+        bool bAll;
+        bool bChosen;
+        std::int64_t nWaitedMs;  // -1: answered at once
+    };
+    // Plugged in when the countdown shows 15 s left, found at the next look.
+    constexpr std::int64_t kFoundMs = 5000 + kPresencePollMs;
+    const Case cases[] = {
+        {{"1-1.4"}, false, true, kFoundMs},         // plugged in at its port path
+        {{"/dev/hidraw7"}, false, true, kFoundMs},  // its node appears
+        {{"1-1.9"}, false, false, 20000},           // never comes: the whole wait
+        {{"/dev/hidraw0"}, false, false, -1},       // a keyboard: refused at once
+        {{"1-1.4", "1-1.2"}, false, false, -1},     // several readers are chosen as they are
+        {{}, true, true, -1},                       // --all takes those there (the other reader)
+    };
+    for (const Case& c : cases) {
+        VirtualClock clock;
+        CSimHidQueuePeer peer{clock};
+        CSimHidBus bus{clock};
+        CHidBackendDirectory directory(bus);
+        auto plug = [&](std::uint16_t nVid, std::uint16_t nPid, const std::string& strNode,
+                        const std::string& strPortPath) {
+            bus.Plug(HidDeviceEntry{nVid, nPid, strNode, strPortPath, ""}, &peer);
+        };
+        plug(0x046d, 0xc31c, "/dev/hidraw0", "1-3");  // a keyboard
+        plug(kVid, kPid, "/dev/hidraw3", "1-1.2");    // another reader
+        ReaderChoiceRequest request;
+        request.nMode = CONNECT_USB;
+        request.nVendorId = kVid;
+        request.nProductId = kPid;
+        request.named = c.named;
+        request.bAll = c.bAll;
+
+        const std::int64_t nStartMs = clock.NowMs();
+        std::int64_t nWaitedMs = -1;
+        std::vector<ReaderDevice> chosen;
+        std::string strError;
+        const bool bChosen = ChooseReadersWithin(
+            directory, request, clock, 20,
+            [&](int) {
+                nWaitedMs = clock.NowMs() - nStartMs;
+                if (nWaitedMs >= 5000 && !bus.IsPlugged("/dev/hidraw7")) {
+                    plug(kVid, kPid, "/dev/hidraw7", "1-1.4");
+                }
+            },
+            chosen, strError);
+
+        const std::string strCase = c.named.empty() ? "--all" : c.named.front();
+        EXPECT_EQ(bChosen, c.bChosen) << strCase << ": " << strError;
+        if (c.nWaitedMs < 0) {
+            EXPECT_EQ(nWaitedMs, -1) << strCase;
+            EXPECT_EQ(clock.NowMs(), nStartMs) << strCase;
+        } else {
+            EXPECT_EQ(clock.NowMs() - nStartMs, c.nWaitedMs) << strCase;
+        }
+        if (bChosen && !c.bAll) {
+            ASSERT_EQ(chosen.size(), 1u) << strCase;
+            EXPECT_EQ(chosen.front().strNode, "/dev/hidraw7") << strCase;
+            EXPECT_EQ(chosen.front().strPortPath, "1-1.4") << strCase;
+        }
+        if (!bChosen) {
+            EXPECT_FALSE(strError.empty()) << strCase;
+        }
+    }
+}
+
+}  // namespace
