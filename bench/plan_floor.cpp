@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// pellorin-plan-floor: the floor of a command-line download from the same plan and step times
-// as `pellorin --plan`, with the simulated reader's own times put in, for the download
-// benchmark to measure against.
+// pellorin-plan-floor: the floor of a command-line download from the same plan as
+// `pellorin --plan`, with the simulated reader's own times put in, for the download benchmark to
+// measure against.
 //
 //   pellorin-plan-floor FILE usb|serial|vcom BITS_PER_SECOND INSTALL_MS STORE_MS BOOT_MS
 //                       [fast|probe]
@@ -12,7 +12,7 @@
 
 #include "core/app/LoaderSettings.h"
 #include "core/engine/job/CDownloadJob.h"
-#include "core/engine/plan/PlanRun.h"
+#include "core/engine/plan/Planner.h"
 #include "core/link/IdentityText.h"
 #include "core/transport/simhid/SimHidBus.h"
 
@@ -69,11 +69,10 @@ int main(int argc, char** argv) {
     times.bFastReconnect = strFast == "fast" || strFast == "probe";
     times.bProbe = strFast == "probe";
 
-    CSilentDownloadView view;
     const char* pszCache = std::getenv("XDG_CACHE_HOME");
-    CDownloadJob job(settings, view, pszCache != nullptr ? DefaultTempFolder() : std::string());
     PlanReport report;
-    PlanDownload(job, report, times, false);
+    PlanDownload(settings, pszCache != nullptr ? DefaultTempFolder() : std::string(), times, false,
+                 report);
     if (report.nCode != RS_OK) {
         std::fprintf(stderr, "%s: %s\n", argv[1], report.strMessage.c_str());
         return 1;

@@ -9,7 +9,7 @@
 #include "cli/process/Signals.h"
 #include "cli/run/OneReaderRun.h"
 #include "core/engine/job/CDownloadJob.h"
-#include "core/engine/plan/PlanRun.h"
+#include "core/engine/plan/Planner.h"
 #include "core/link/IdentityText.h"
 
 namespace {
@@ -30,10 +30,10 @@ bool ParseIdentityOption(const std::string& strText, ReaderInfo& info) {
     return true;
 }
 
-// Shows what the job's download would do and returns the code the run would end with.
-// strDevice: the serial device path, empty for USB.
-int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& options,
-            COutputStream& out, COutputStream& err, const std::string& strDevice) {
+// Shows what the download of the settings' file would do and returns the code the run would
+// end with. strDevice: the serial device path, empty for USB.
+int RunPlan(LoaderSettings& settings, const LinuxOptions& options, COutputStream& out,
+            COutputStream& err, const std::string& strDevice) {
     const bool bFromText = options.identityText.has_value();
     if (bFromText && !ParseIdentityOption(*options.identityText, settings.m_readerInfo)) {
         return ReportBadOptions("--identity: \"" + *options.identityText +
@@ -44,8 +44,7 @@ int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& opt
     readerTimes.bProbe = options.eFastReconnect == FastReconnect::Probe;
     PlanReport report;
     if (CancelSignal() == 0) {
-        PlanDownload(job, report, readerTimes, !bFromText);
-        settings.m_link.Close(true);
+        PlanDownload(settings, DefaultTempFolder(), readerTimes, !bFromText, report);
     }
     // A signal before or during the plan shows nothing of it: the run was cancelled.
     if (CancelSignal() != 0) {
@@ -73,10 +72,8 @@ int RunPlan(CDownloadJob& job, LoaderSettings& settings, const LinuxOptions& opt
 }  // namespace
 
 int PlanOneReader(OneReaderRun& run) {
-    CSilentDownloadView silent;
-    CDownloadJob planJob(run.settings, silent, DefaultTempFolder());
     const int nCode =
-        RunPlan(planJob, run.settings, run.command.options, run.out, run.err, run.SerialDevice());
+        RunPlan(run.settings, run.command.options, run.out, run.err, run.SerialDevice());
     run.log.ReportFileWriteError(run.err);
     return nCode;
 }

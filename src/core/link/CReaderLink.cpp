@@ -14,7 +14,7 @@
 namespace {
 
 // Every time limit of a link port is 1 ms, so a read ends 1 ms after the last byte.
-constexpr std::uint32_t kSerialLimitMs = 1;
+constexpr std::uint32_t kSerialLimitMs = kSerialReadIntervalMs;
 constexpr int kVirtualComBitsPerSecond = 115200;
 
 SerialSettings LinkSerialSettings(int nBitsPerSecond) {
@@ -96,8 +96,9 @@ bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
     }
     m_nMode = CONNECT_USB;
     m_strTransportFailure.clear();
-    const bool bOpened =
-        m_fnUsbNode ? OpenNamedHid(m_fnUsbNode()) : m_hid.Open(m_nVendorId, m_nProductId);
+    const bool bOpened = m_pEndpoint != nullptr ? m_pEndpoint->Open(CONNECT_USB, 0)
+                         : m_fnUsbNode          ? OpenNamedHid(m_fnUsbNode())
+                                                : m_hid.Open(m_nVendorId, m_nProductId);
     if (!bOpened) {
         LogOpenFailure();
         status.m_nCode = RS_USB_OPEN_FAILED;
@@ -140,6 +141,13 @@ std::string CReaderLink::PortPath(int nMode, int nPort) const {
 
 bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW) {
     m_strTransportFailure.clear();
+    if (m_pEndpoint != nullptr) {
+        if (!m_pEndpoint->Open(m_nMode, nBitsPerSecond)) {
+            status.m_nCode = RS_SERIAL_OPEN_FAILED;
+            return false;
+        }
+        return Handshake(status, withFinalW);
+    }
     const int nMode = m_nMode;
     m_serial.SetPathForPort([this, nMode](int nPort) { return PortPath(nMode, nPort); });
     if (m_serial.Open(m_nPort, LinkSerialSettings(nBitsPerSecond), kSerialLimitMs, kSerialLimitMs,
@@ -173,7 +181,9 @@ void CReaderLink::LogOpenFailure() const {
 
 void CReaderLink::Close(bool bForgetMode) {
     m_log.Write(LogLevel::Info, "close");
-    if (m_nMode == CONNECT_USB) {
+    if (m_pEndpoint != nullptr) {
+        m_pEndpoint->Close();
+    } else if (m_nMode == CONNECT_USB) {
         m_hid.Close();
     } else if (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) {
         m_serial.Close();
@@ -194,6 +204,9 @@ bool CReaderLink::MarkClosed(ReaderStatus& status, bool bReopenNow) {
 bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCount) {
     if (nCount > 0) {
         m_log.WriteBytes("write", pData, static_cast<std::size_t>(nCount));
+    }
+    if (m_pEndpoint != nullptr) {
+        return m_nMode != CONNECT_NONE && m_pEndpoint->Write(pData, nCount);
     }
     switch (m_nMode) {
         case CONNECT_USB: {
@@ -223,6 +236,10 @@ bool CReaderLink::TransportGone() const {
 }
 
 bool CReaderLink::DrainOutput() {
+    if (m_pEndpoint != nullptr) {
+        m_pEndpoint->Drain();
+        return true;
+    }
     if ((m_nMode != CONNECT_SERIAL && m_nMode != CONNECT_VCOM) || m_serial.Flush()) {
         return true;
     }
@@ -257,17 +274,30 @@ void CReaderLink::NoteTransportFailure(const char* szOperation, bool bGone,
 int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
     m_clock.Sleep(nWaitMs);
     int nRead = 0;
+    if (m_pEndpoint != nullptr) {
+        if (m_nMode != CONNECT_NONE) {
+            nRead = m_pEndpoint->Read(nWaitMs, m_bPolling, pBuffer, nCapacity);
+        }
+    } else {
+        nRead = ReadTransport(nWaitMs, pBuffer, nCapacity);
+    }
+    if (nRead > 0) {
+        m_log.WriteBytes("read", pBuffer, static_cast<std::size_t>(nRead));
+    }
+    return nRead;
+}
+
+int CReaderLink::ReadTransport(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
     switch (m_nMode) {
         case CONNECT_USB:
             // The wait is also the report's time limit: a USB read can take twice the wait.
-            nRead = m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
-            break;
+            return m_hid.ReadBytes(nWaitMs, pBuffer, nCapacity);
         case CONNECT_SERIAL:
         case CONNECT_VCOM: {
             // A port already gone fails every read at once; its reason was logged when it went.
             const bool bWasGone = m_serial.IsGone();
-            nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
-                               : m_serial.Read(pBuffer, nCapacity);
+            const int nRead = m_bPolling ? m_serial.ReadWaiting(pBuffer, nCapacity)
+                                         : m_serial.Read(pBuffer, nCapacity);
             if (nRead == 0 && !bWasGone && !m_serial.LastFailure().empty()) {
                 NoteTransportFailure("read", m_serial.IsGone(), m_serial.LastFailure());
             }
@@ -275,13 +305,9 @@ int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
                 m_bOpen = false;
                 return kDeviceGone;
             }
-            break;
+            return nRead;
         }
         default:
-            break;
+            return 0;
     }
-    if (nRead > 0) {
-        m_log.WriteBytes("read", pBuffer, static_cast<std::size_t>(nRead));
-    }
-    return nRead;
 }

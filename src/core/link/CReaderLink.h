@@ -14,6 +14,7 @@
 #include "core/base/Log.h"
 #include "core/base/ReaderInfo.h"
 #include "core/base/ReaderStatus.h"
+#include "core/link/LinkEndpoint.h"
 #include "core/link/Progress.h"
 #include "core/protocol/ReplyReceiver.h"
 #include "core/transport/CHidDevice.h"
@@ -48,6 +49,8 @@ public:
     const std::string& OpenUsbNode() const { return m_hid.CurrentPath(); }
     // The HID device the link opened last, also after it closed; empty before any.
     const std::string& LastUsbNode() const { return m_hid.LastUsedPath(); }
+    // Puts an endpoint in place of both transports (not owned; null: the transports again).
+    void SetEndpoint(ILinkEndpoint* pEndpoint) { m_pEndpoint = pEndpoint; }
 
     // Opening (each ends with the handshake) and closing.
     bool Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond, bool withFinalW);
@@ -129,6 +132,8 @@ private:
     bool OpenNamedHid(const std::string& strNode);
     // Points the serial port at the mode's device path and opens it at the given bit rate.
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
+    // ReadBytes from the transport of the current mode.
+    int ReadTransport(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
     // Whether commands go out in raw form (a USB reader that does not take packets).
     bool SendsRaw() const;
     // The serial device hung up or vanished (HUP, EIO, ENODEV on the open port).
@@ -147,6 +152,7 @@ private:
     ReplyReceiver m_receiver;
     PortPathMapper m_fnPortPath;
     UsbNodeResolver m_fnUsbNode;
+    ILinkEndpoint* m_pEndpoint = nullptr;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
     std::int64_t m_nExpectedReaderId = 0;

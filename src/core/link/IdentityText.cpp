@@ -2,6 +2,7 @@
 #include "core/link/IdentityText.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -102,4 +103,11 @@ void ScanIdentityText(const char (&szText)[kIdentityTextBufferSize], ReaderInfo&
            ReadInt(reader, 4, info.m_nFileSystemVersion));
     info.m_bAppMode = cMode == 'A';
     info.m_bSecondFamily = cFamily == 'D';
+}
+
+void FormatIdentityText(const ReaderInfo& info, char (&szText)[kIdentityTextBufferSize]) {
+    std::snprintf(szText, sizeof szText, "%04d%04d%04d%010lld%c%02d%c%04d", info.m_nAppVersion,
+                  info.m_nBootVersion, info.m_nRadioVersion,
+                  static_cast<long long>(info.m_nSerialNumber), info.m_bAppMode ? 'A' : 'B',
+                  info.m_nOemId, info.m_bSecondFamily ? 'D' : 'C', info.m_nFileSystemVersion);
 }

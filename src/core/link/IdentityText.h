@@ -18,3 +18,7 @@ void RepairIdentityText(char (&szText)[kIdentityTextBufferSize]);
 // after it as they were. The flags are set afterwards; an unread letter counts as neither.
 // Never reads past the buffer. m_bPacketMode is not touched.
 void ScanIdentityText(const char (&szText)[kIdentityTextBufferSize], ReaderInfo& info);
+
+// The identity text that ScanIdentityText reads back as info (m_bPacketMode aside): the fields
+// in their widths, 'A' or 'B' for the mode and 'D' or 'C' for the family.
+void FormatIdentityText(const ReaderInfo& info, char (&szText)[kIdentityTextBufferSize]);

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "core/app/FailureDetail.h"
-#include "core/engine/plan/PlanRun.h"
+#include "core/engine/plan/Planner.h"
 #include "core/engine/presence/ReaderWaits.h"
 #include "integration/engine/EngineFixture.h"
 
@@ -85,8 +85,7 @@ protected:
         times.bFastReconnect = bFast;
         times.nBootMs = nBootMs;
         PlanReport report;
-        PlanDownload(job, report, times, true);
-        settings.m_link.Close(true);
+        PlanDownload(settings, cache / "pellorin/", times, true, report);
         reader.ClearRecords();
         return report.total.nExpectedMs;
     }

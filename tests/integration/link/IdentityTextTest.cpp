@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Repair and scan of the identity text, the reply to 'I'.
+// Repair, scan and formatting of the identity text, the reply to 'I'.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,6 +47,14 @@ TEST_P(IdentityTextTest, RepairsAndScansIntoTheRecord) {
     ReaderInfo expected = c.expected;
     expected.m_bPacketMode = true;  // never touched by the scan
     EXPECT_EQ(info, expected);
+
+    // The text formatted from the record reads back as the same record.
+    char szFormatted[kIdentityTextBufferSize] = {};
+    FormatIdentityText(info, szFormatted);
+    ReaderInfo again;
+    again.m_bPacketMode = true;
+    ScanIdentityText(szFormatted, again);
+    EXPECT_EQ(again, info) << szFormatted;
 }
 
 INSTANTIATE_TEST_SUITE_P(

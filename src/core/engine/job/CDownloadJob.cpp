@@ -58,10 +58,7 @@ void CDownloadJob::OnStartDownload() {
         status.m_nCode = RS_CANCELLED;
         bOk = false;
     } else if (m_settings.m_bCommandLine) {
-        bOk = link.Open(status, m_settings.m_nConnectMode, m_settings.m_nSerialPortNum,
-                        BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex), false) &&
-              link.QueryReaderInfo(status, transfer::kWriteTimeoutMs, transfer::kShortReplyWaitMs,
-                                   m_settings.m_readerInfo);
+        bOk = OpenCommandLineLink(m_settings, status);
         if (bOk) {
             char szLine[kMessageSize] = {};
             m_settings.FormatStatusLine(szLine, sizeof szLine);
@@ -148,6 +145,13 @@ void CDownloadJob::ShowProgress(int nPercent, int nPhase) {
         m_view.SetOverallProgress(nPercent);
     }
     m_view.PumpEvents();
+}
+
+bool OpenCommandLineLink(LoaderSettings& settings, ReaderStatus& status) {
+    return settings.m_link.Open(status, settings.m_nConnectMode, settings.m_nSerialPortNum,
+                                BitsPerSecondFromIndex(settings.m_nBitsPerSecondIndex), false) &&
+           settings.m_link.QueryReaderInfo(status, transfer::kWriteTimeoutMs,
+                                           transfer::kShortReplyWaitMs, settings.m_readerInfo);
 }
 
 bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase) {

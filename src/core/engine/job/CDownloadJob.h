@@ -55,14 +55,6 @@ public:
     // The status the last run ended with (its code is the exit code of a command-line run).
     const ReaderStatus& FinalStatus() const { return m_finalStatus; }
 
-    // The settings record the job runs on (its link, the reader's identity, the file).
-    LoaderSettings& Settings() { return m_settings; }
-
-    // A package whose name begins "M771051": its reboot waits last 30 s.
-    bool IsLongRebootPackage() const;
-    // A radio firmware package ("M771062..."): only the file for the reader's chip is sent.
-    bool IsRadioPackage() const;
-
     // Job state (read by the views and tests).
     int m_nStepsDone = 0;
     int m_nStepCount = 0;
@@ -75,6 +67,12 @@ public:
     IReaderReturnWatch* m_pReturnWatch = nullptr;
 
 private:
+    // The model folder of the reader's family, whose files a package download lifts up.
+    const char* ModelFolderName() const;
+    // A package whose name begins "M771051": its reboot waits last 30 s.
+    bool IsLongRebootPackage() const;
+    // A radio firmware package ("M771062..."): only the file for the reader's chip is sent.
+    bool IsRadioPackage() const;
     // One file of a package: becomes the file being sent, then a 100 ms pause follows it.
     bool DownloadPackageFile(ReaderStatus& status, const std::string& strPath,
                              const std::string& strName);
@@ -85,6 +83,10 @@ private:
     CRunFolder m_runFolder;
     ReaderStatus m_finalStatus;
 };
+
+// A command-line run's opening: the link opened as the settings name it (the handshake without
+// its final 'W'), then the identity queried into the settings.
+bool OpenCommandLineLink(LoaderSettings& settings, ReaderStatus& status);
 
 // The progress callback handed to the transfer with the job as context: shows the report and
 // answers false once the job was cancelled.

@@ -65,12 +65,14 @@ bool CDownloadJob::ExpandZipPackage(ReaderStatus& status) {
         status.m_nCode = RS_UNZIP_FAILED;
         return false;
     }
-    const char* pszModel =
-        m_settings.m_readerInfo.m_bSecondFamily ? kSecondFamilyFolder : kFirstFamilyFolder;
-    for (const std::string& strName : ListSubfoldersNamed(strPackage, pszModel)) {
+    for (const std::string& strName : ListSubfoldersNamed(strPackage, ModelFolderName())) {
         CopyFolderFiles(strPackage, strPackage + strName + "/");
     }
     return true;
+}
+
+const char* CDownloadJob::ModelFolderName() const {
+    return m_settings.m_readerInfo.m_bSecondFamily ? kSecondFamilyFolder : kFirstFamilyFolder;
 }
 
 bool CDownloadJob::IsLongRebootPackage() const {
@@ -82,6 +84,7 @@ bool CDownloadJob::IsRadioPackage() const {
 }
 
 bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
+    m_view.BeginPackage(ModelFolderName());
     m_bLongRebootWait = IsLongRebootPackage();
     if (!ExpandZipPackage(status)) {
         return false;
@@ -100,12 +103,15 @@ bool CDownloadJob::DownloadZipPackage(ReaderStatus& status) {
         int nOrderSteps = 0;
         ClassifyFile(status, strPackage + strOrderFile, strOrderFile, &nOrderSteps, nullptr);
         m_nStepCount -= nOrderSteps;
+        m_view.ChoosePackageOrder(PackageOrder::kOrderFile);
         return DownloadByOrderFile(status, strPackage);
     }
     if (IsRadioPackage()) {
         m_nStepCount /= 2;
+        m_view.ChoosePackageOrder(PackageOrder::kRadioChip);
         return DownloadRadioFirmware(status, strPackage);
     }
+    m_view.ChoosePackageOrder(PackageOrder::kNames);
     return DownloadFolderFiles(status, strPackage);
 }
 

@@ -11,11 +11,15 @@ namespace {
 
 struct StepContext {
     CDownloadJob& job;
+    IDownloadView& view;
     CReaderLink& link;
     ReaderStatus& status;
     bool bRebootExpected = false;
 
     bool Wait(int nSeconds, int nPhase, char cExpectedType) {
+        if (nSeconds > 0) {
+            view.BeginWait(nSeconds);
+        }
         return link.WaitWithProgress(status, nSeconds, &job, nPhase, DownloadProgressCallback,
                                      cExpectedType);
     }
@@ -26,6 +30,7 @@ struct StepContext {
         if (job.m_pReturnWatch == nullptr) {
             return Wait(nSeconds, nPhase, 0);
         }
+        view.BeginWait(nSeconds);
         return WaitUntilReaderBack(link, status, nSeconds, &job, nPhase, DownloadProgressCallback,
                                    *job.m_pReturnWatch) &&
                Settle();
@@ -41,7 +46,7 @@ struct StepContext {
 bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
     DownloadPlan plan;
     bool bOk = ClassifyFile(status, m_strFilePath, m_strFileName, nullptr, &plan);
-    StepContext step{*this, m_settings.m_link, status};
+    StepContext step{*this, m_view, m_settings.m_link, status};
     if (bOk) {
         m_view.BeginFile(m_strFilePath, m_strFileName, plan);
     }

@@ -7,6 +7,10 @@
 
 #include "core/engine/rules/DownloadPlan.h"
 
+// How the files of a package go: in name order, in the order of "order.txt", or the one file
+// for the reader's radio chip.
+enum class PackageOrder { kNames, kOrderFile, kRadioChip };
+
 class IDownloadView {
 public:
     virtual ~IDownloadView() = default;
@@ -37,6 +41,13 @@ public:
     virtual void BeginStep(DownloadStep /*eStep*/) {}
     // The progress phase changed (PHASE_ values); comes before the step text of the phase.
     virtual void SetPhase(int /*nPhase*/) {}
+    // A timed wait of the step begins; it lasts nSeconds at most.
+    virtual void BeginWait(int /*nSeconds*/) {}
+    // A package download begins; the files of the model folder strModelFolder ("vt2", "vt3")
+    // join the package's top-level files.
+    virtual void BeginPackage(const std::string& /*strModelFolder*/) {}
+    // Every file of the package passed its checks; they go in this order.
+    virtual void ChoosePackageOrder(PackageOrder /*eOrder*/) {}
     // The file's plan ended, carried out whole or not.
     virtual void EndFile(const std::string& /*strName*/, bool /*bOk*/) {}
 

@@ -2,13 +2,21 @@
 // What a download would do, file by file and step by step, as the plan of a run reports it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/base/ReaderInfo.h"
 #include "core/base/ReaderStatus.h"
 #include "core/engine/rules/DownloadPlan.h"
-#include "core/engine/times/StepTimes.h"
+
+// The time of a step (or of several): what the run takes with the reader's expected times, and
+// the longest it may take when the reader confirms only at the last moment.
+struct StepTime {
+    int nExpectedMs = 0;
+    int nLongestMs = 0;
+    int nWaitSeconds = 0;  // the step's timed wait, 0 for none
+};
 
 struct PlannedStep {
     DownloadStep step = STEP_NONE;
@@ -27,9 +35,18 @@ struct PlannedFile {
     // Refused: the code and message the run would end with; 0 when the file goes.
     int nCode = RS_OK;
     std::string strMessage;
-    bool bFailsChecks = false;  // refused by the firmware checks, before anything is sent
-    bool bSent = true;          // false: the run does not send it (see strNote)
+    bool bFailsChecks = false;  // refused by the file checks, before anything is sent
+    bool bSent = true;          // false: nothing of it reaches the reader (see strNote)
     std::string strNote;
+};
+
+// A command as it would reach the reader, and when (from the start of the run).
+struct PlannedCommand {
+    std::uint8_t nCommand = 0;
+    std::vector<std::uint8_t> payload;
+    std::int64_t nAtMs = 0;
+
+    bool operator==(const PlannedCommand&) const = default;
 };
 
 struct PlanReport {
@@ -44,4 +61,6 @@ struct PlanReport {
     // The code the run would end with (0: it succeeds) and its message.
     int nCode = RS_OK;
     std::string strMessage;
+    // Every command the reader would take during the run, its opening included.
+    std::vector<PlannedCommand> commands;
 };

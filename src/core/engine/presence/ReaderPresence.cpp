@@ -80,11 +80,16 @@ std::unique_ptr<IReaderReturnWatch> MakeProbeReturnWatch() {
 
 std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(const CReaderLink& link, int nMode, int nPort,
                                                     bool bProbe) {
+    return MakeReturnWatch(nMode, bProbe,
+                           [&link, nMode, nPort] { return ReaderNodePresent(link, nMode, nPort); });
+}
+
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe,
+                                                    std::function<bool()> fnPresent) {
     switch (nMode) {
         case CONNECT_USB:
         case CONNECT_VCOM:
-            return MakeArrivalWatch(
-                [&link, nMode, nPort] { return ReaderNodePresent(link, nMode, nPort); });
+            return MakeArrivalWatch(std::move(fnPresent));
         case CONNECT_SERIAL:
             return bProbe ? MakeProbeReturnWatch() : nullptr;
         default:

@@ -40,3 +40,6 @@ std::unique_ptr<IReaderReturnWatch> MakeProbeReturnWatch();
 // stays as it is. The link must outlive the watch.
 std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(const CReaderLink& link, int nMode, int nPort,
                                                     bool bProbe);
+// The same with the reader's arrival seen through fnPresent (USB and virtual COM).
+std::unique_ptr<IReaderReturnWatch> MakeReturnWatch(int nMode, bool bProbe,
+                                                    std::function<bool()> fnPresent);

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/rules/BatchDecoder.h"
 
-#include <unistd.h>
-
 #include <cstring>
-
-#include "core/engine/files/RegularFile.h"
 
 namespace {
 
@@ -65,36 +61,4 @@ std::size_t ReadBatchLine(std::FILE* pFile, char (&szLine)[kBatchLineBufferSize]
 bool IsBatchSendLetter(std::uint8_t cLetter) {
     static constexpr char kLetters[] = "#*+-./:=?BJNOPQW~";
     return cLetter != 0 && std::strchr(kLetters, cLetter) != nullptr;
-}
-
-bool SummarizeBatchFile(const char* pszPath, BatchSummary& summary) {
-    summary = {};
-    // Only a regular file, as the batch is run: a pipe or a device would never end.
-    const int fd = OpenRegularFile(pszPath);
-    std::FILE* pFile = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
-    if (pFile == nullptr) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return false;
-    }
-    char szLine[kBatchLineBufferSize];
-    std::size_t nLength = 0;
-    while ((nLength = ReadBatchLine(pFile, szLine)) > 0) {
-        ++summary.nLines;
-        const BatchCommand command = DecodeBatchLine(szLine, nLength);
-        if (command.nLength == 0) {
-            continue;
-        }
-        if (IsBatchSendLetter(command.bytes[0])) {
-            ++summary.nCommands;
-        } else if (command.bytes[0] == 'Z') {
-            summary.bReboot = true;
-        } else {
-            summary.nUnsupportedLetter = command.bytes[0];
-            break;
-        }
-    }
-    std::fclose(pFile);
-    return true;
 }

@@ -26,13 +26,3 @@ std::size_t ReadBatchLine(std::FILE* pFile, char (&szLine)[kBatchLineBufferSize]
 
 // Whether cLetter is sent to the reader (and must be acknowledged).
 bool IsBatchSendLetter(std::uint8_t cLetter);
-
-// What a batch file would do, read without running it.
-struct BatchSummary {
-    int nCommands = 0;            // lines sent to the reader
-    bool bReboot = false;         // a 'Z' line asks for a reboot
-    int nUnsupportedLetter = -1;  // the letter that stops it, else -1
-    int nLines = 0;
-};
-// False when the file cannot be opened or is no regular file.
-bool SummarizeBatchFile(const char* pszPath, BatchSummary& summary);

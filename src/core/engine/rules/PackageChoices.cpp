@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/base/ShownText.h"
 #include "core/engine/files/FileKinds.h"
@@ -108,14 +109,10 @@ bool ReadOrderFile(ReaderStatus& status, const std::string& strFolder,
 }
 
 const char* RadioFilePrefix(const char* pszReply) {
-    if (pszReply[0] != 'B' || pszReply[1] != 'C') {
-        return nullptr;
-    }
-    if (pszReply[2] == '2') {
-        return "N552084";
-    }
-    if (pszReply[2] == '4') {
-        return "M771073";
+    for (const RadioChip& chip : kRadioChips) {
+        if (std::strncmp(pszReply, chip.pszReply, std::strlen(chip.pszReply)) == 0) {
+            return chip.pszFilePrefix;
+        }
     }
     return nullptr;
 }

@@ -27,8 +27,16 @@ bool ReadOrderFile(ReaderStatus& status, const std::string& strFolder,
 inline constexpr char kRadioQueryCommand = ':';
 inline constexpr unsigned char kRadioQueryPayload = 0x11;
 
-// The radio firmware name prefix that the reply text to the radio chip query selects ("BC2",
-// "BC4"), or nullptr for any other text.
+// The radio chips that radio packages carry firmware for: the start of the reply text to the
+// radio chip query, and the name prefix of the chip's firmware file.
+struct RadioChip {
+    const char* pszReply;
+    const char* pszFilePrefix;
+};
+inline constexpr RadioChip kRadioChips[] = {{"BC2", "N552084"}, {"BC4", "M771073"}};
+
+// The radio firmware name prefix that the reply text to the radio chip query selects (it starts
+// with a chip's reply), or nullptr for any other text.
 const char* RadioFilePrefix(const char* pszReply);
 // The first of strFolder's files named "<prefix>*.rdl" (case ignored), or empty.
 std::string FindRadioFile(const std::string& strFolder, const char* pszPrefix);
