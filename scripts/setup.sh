@@ -16,7 +16,7 @@ packages=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-svg-dev libhidapi-de
 if [ "$preset" != demo ]; then
     # Tests, benchmarks, fuzzing, the packaging checks and the USB virtual machine.
     packages+=(clang libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk
-               librsvg2-bin dpkg-dev debhelper devscripts fakeroot man-db desktop-file-utils
+               librsvg2-bin dpkg-dev debhelper devscripts man-db desktop-file-utils
                appstream lintian python3-jsonschema bash-completion tmux
                linux-image-amd64 qemu-system-x86 busybox-static cpio udev
                ansible-core umockdev)
