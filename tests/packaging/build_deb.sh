@@ -13,7 +13,7 @@ jobs=$3
 
 rm -rf "$work"
 mkdir -p "$work"
-if ! command -v dpkg-buildpackage >/dev/null || ! unmet=$(cd "$src" && dpkg-checkbuilddeps -B -P nocheck 2>&1); then
+if ! command -v dpkg-buildpackage >/dev/null || ! unmet=$(cd "$src" && dpkg-checkbuilddeps -B -Pnocheck 2>&1); then
     reason=${unmet:-dpkg-buildpackage is missing (Debian package dpkg-dev)}
     echo "$reason (scripts/setup.sh installs the packaging tools)" | tee "$work/SKIPPED"
     exit 77
@@ -26,7 +26,7 @@ tar -C "$src" --exclude=./build --exclude=./.git --exclude='./obj-*' -cf - . | t
 
 start=$(date +%s)
 if ! (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs nocheck" \
-        dpkg-buildpackage -us -uc -b -P nocheck >"$work/build.log" 2>&1); then
+        dpkg-buildpackage -us -uc -b -Pnocheck >"$work/build.log" 2>&1); then
     tail -n 60 "$work/build.log"
     echo "FAIL: dpkg-buildpackage failed (whole log: $work/build.log)"
     exit 1

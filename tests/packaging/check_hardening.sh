@@ -43,7 +43,10 @@ for file in "$@"; do
     grep -Eq '__[a-z0-9_]+_chk(@|$| )' <<<"$(grep -v __stack_chk <<<"$symbols")" ||
         fail "$name: no fortified call (__*_chk)"
     if [ $use_hardening_check -eq 1 ]; then
-        hardening-check "$file" || fail "$name: hardening-check"
+        # Debian 12's C start files (Scrt1.o, crti.o, crtn.o) carry no IBT/SHSTK property, so
+        # the linker leaves the control-flow mark off every program linked there, whatever its
+        # own objects (built with -fcf-protection) carry; hardening-check cannot see it.
+        hardening-check --nocfprotection "$file" || fail "$name: hardening-check"
     fi
 done
 [ "$failures" -eq 0 ] || { echo "$failures problem(s)"; exit 1; }
