@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Installation layout beyond the programs (udev rule, desktop entry, AppStream metadata, icons,
-# manual pages, documents) and the Debian package built from it by CPack.
+# manual pages, documents). debian/ splits the installed tree into the three Debian packages.
 include(GNUInstallDirs)
 
 set(PELLORIN_RELEASE_DATE "2026-12-18")
-set(PELLORIN_MAINTAINER "The Pellorin developers <pellorin@example.org>"
-    CACHE STRING "Maintainer of the Debian package, as 'Name <address>'")
 set(PELLORIN_APPSTREAM_ID "com.vantrel.pellorin" CACHE STRING "AppStream component ID")
+set(PELLORIN_SCREENSHOT_URL "https://example.org/pellorin/screenshots"
+    CACHE STRING "Web folder of the wizard's screenshots, for the AppStream metadata")
 set(PELLORIN_UDEV_RULES_DIR "lib/udev/rules.d"
     CACHE STRING "Folder of the udev rule, relative to the installation prefix")
 set(PELLORIN_ICON_SIZES 16 22 24 32 48 64 128 256)
@@ -39,36 +39,22 @@ pellorin_udev_hex(PELLORIN_UDEV_PRODUCT_ID "${PELLORIN_USB_PRODUCT_ID}")
 string(TOUPPER "${PELLORIN_UDEV_VENDOR_ID}" PELLORIN_UDEV_VENDOR_ID_UPPER)
 string(TOUPPER "${PELLORIN_UDEV_PRODUCT_ID}" PELLORIN_UDEV_PRODUCT_ID_UPPER)
 
-# Version of the package: the project version, native (no Debian revision).
-set(PELLORIN_DEB_VERSION ${PROJECT_VERSION})
-execute_process(COMMAND date -u -R -d "${PELLORIN_RELEASE_DATE} 12:00:00"
-                OUTPUT_VARIABLE PELLORIN_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
-                COMMAND_ERROR_IS_FATAL ANY)
-
-# The Debian copyright file carries the licence text from LICENSE, in its own layout: every
-# line indented by one space, empty lines as " .".
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE pellorin_license)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${pellorin_license}")
-set(PELLORIN_COPYRIGHT "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n+" "" pellorin_license "${pellorin_license}")
-string(STRIP "${pellorin_license}" pellorin_license)
-string(REPLACE "\n\n" "\n.\n" pellorin_license "${pellorin_license}")
-string(REPLACE "\n" "\n " PELLORIN_LICENSE_BODY " ${pellorin_license}")
-
 configure_file(${pellorin_pkg_src}/70-pellorin.rules.in ${pellorin_pkg_out}/70-pellorin.rules
                @ONLY)
+# AppStream metadata, one component per package: the wizard's desktop application and the
+# terminal run's console application.
 configure_file(${pellorin_pkg_src}/pellorin.metainfo.xml.in
                ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.metainfo.xml @ONLY)
-configure_file(${pellorin_pkg_src}/debian/copyright.in ${pellorin_pkg_out}/copyright @ONLY)
-configure_file(${pellorin_pkg_src}/debian/changelog.in ${pellorin_pkg_out}/changelog @ONLY)
+configure_file(${pellorin_pkg_src}/pellorin-cli.metainfo.xml.in
+               ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.cli.metainfo.xml @ONLY)
 foreach(page pellorin pellorin-sim)
   configure_file(${pellorin_pkg_src}/man/${page}.1.in ${pellorin_pkg_out}/man/${page}.1 @ONLY)
 endforeach()
 
-# Manual pages and the changelog go out compressed, reproducibly (no name, no time stamp).
+# Manual pages go out compressed, reproducibly (no name, no time stamp).
 find_program(PELLORIN_GZIP gzip REQUIRED)
 set(pellorin_generated)
-foreach(file man/pellorin.1 man/pellorin-sim.1 changelog)
+foreach(file man/pellorin.1 man/pellorin-sim.1)
   add_custom_command(
     OUTPUT ${pellorin_pkg_out}/${file}.gz
     COMMAND ${PELLORIN_GZIP} -9nc ${pellorin_pkg_out}/${file} > ${pellorin_pkg_out}/${file}.gz
@@ -98,6 +84,16 @@ else()
   message(WARNING "rsvg-convert not found (Debian package librsvg2-bin): "
                   "only the scalable icon is installed")
 endif()
+
+# The installed README: its links to files installed beside it point there, the others become
+# plain text (images go), so none of them leads nowhere.
+add_custom_command(
+  OUTPUT ${pellorin_pkg_out}/README.md
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md
+          -DOUTPUT=${pellorin_pkg_out}/README.md -P ${PROJECT_SOURCE_DIR}/cmake/InstalledReadme.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/InstalledReadme.cmake
+  COMMENT "Writing the installed README")
+list(APPEND pellorin_generated ${pellorin_pkg_out}/README.md)
 add_custom_target(pellorin_packaging_files ALL DEPENDS ${pellorin_generated})
 
 # What the packaging tests check an installed tree against.
@@ -107,7 +103,8 @@ file(WRITE ${pellorin_pkg_out}/layout.sh
      "PELLORIN_APPSTREAM_ID='${PELLORIN_APPSTREAM_ID}'\n"
      "PELLORIN_ICON_SIZES='${PELLORIN_ICON_SIZES}'\n"
      "PELLORIN_WIZARD_MODULE_DIR='${PELLORIN_WIZARD_MODULE_DIR}'\n"
-     "PELLORIN_SOURCE_DIR='${PROJECT_SOURCE_DIR}'\n")
+     "PELLORIN_SOURCE_DIR='${PROJECT_SOURCE_DIR}'\n"
+     "PELLORIN_VERSION='${PROJECT_VERSION}'\n")
 
 # Three packages: the terminal run (pellorin), which a headless host installs alone; the
 # wizard (pellorin-wizard) with the GUI stack; the simulated reader (pellorin-sim).
@@ -123,82 +120,19 @@ install(FILES ${pellorin_pkg_out}/man/pellorin.1.gz DESTINATION ${CMAKE_INSTALL_
         COMPONENT cli)
 install(FILES ${pellorin_pkg_out}/man/pellorin-sim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT sim)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/pellorin-events.schema.json
+# Documents of the terminal run (the installed README links to them) and the wizard's screenshots.
+file(GLOB pellorin_docs ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.json)
+install(FILES ${pellorin_pkg_out}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${pellorin_docs}
         DESTINATION ${pellorin_doc_dir} COMPONENT cli)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${pellorin_doc_dir}
-        COMPONENT cli OPTIONAL FILES_MATCHING PATTERN "*.png")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${pellorin_doc_dir}/examples
+        COMPONENT cli)
+install(FILES ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.cli.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT cli)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${pellorin_doc_root}/pellorin-wizard
+        COMPONENT wizard OPTIONAL FILES_MATCHING PATTERN "*.png")
 install(FILES ${pellorin_pkg_src}/pellorin.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT wizard)
 install(FILES ${pellorin_pkg_out}/${PELLORIN_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT wizard)
 install(FILES ${pellorin_icon_svg}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps COMPONENT wizard)
-install(FILES ${pellorin_pkg_src}/debian/pellorin-wizard.lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME pellorin-wizard
-        COMPONENT wizard)
-# Every package carries its own licence and changelog, as Debian asks.
-foreach(component cli wizard sim)
-  set(package pellorin)
-  if(NOT component STREQUAL cli)
-    set(package pellorin-${component})
-  endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${pellorin_pkg_out}/copyright
-                ${pellorin_pkg_out}/changelog.gz
-          DESTINATION ${pellorin_doc_root}/${package} COMPONENT ${component})
-endforeach()
-
-# The Debian package.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME pellorin)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL cli wizard sim)
-set(CPACK_DEBIAN_CLI_PACKAGE_NAME pellorin)
-set(CPACK_DEBIAN_WIZARD_PACKAGE_NAME pellorin-wizard)
-set(CPACK_DEBIAN_SIM_PACKAGE_NAME pellorin-sim)
-set(CPACK_PACKAGE_VENDOR "The Pellorin developers")
-set(CPACK_PACKAGE_VERSION ${PELLORIN_DEB_VERSION})
-set(CPACK_PACKAGE_CONTACT "${PELLORIN_MAINTAINER}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLORIN_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends come from each package's own links (dpkg-shlibdeps): hidapi-hidraw, libzip and Qt 6
-# core for pellorin, Qt 6 widgets and libudev for the wizard.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "udev")
-set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "pellorin-wizard, pellorin-sim")
-set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS "pellorin (= ${PELLORIN_DEB_VERSION})")
-set(CPACK_DEBIAN_WIZARD_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-xdgdesktopportal-platformtheme")
-set(CPACK_DEBIAN_WIZARD_PACKAGE_SUGGESTS "fonts-noto-cjk")
-set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
-# Each package's description begins with its own summary line. CPack would put a common summary
-# (the project's description) before each of them unless that summary is left at CPack's default.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CPACK_PACKAGE_NAME} built using CMake")
-set(CPACK_DEBIAN_CLI_DESCRIPTION
-    "download files into a hand-held barcode reader
-Pellorin reads the identity of a hand-held barcode reader attached by USB
-(HID), by an RS-232 line or by the virtual COM port of its USB connection,
-checks firmware files against it, and sends one file or every file of a zip
-package: firmware, rule sets, keyboard maps, images, scripts and batch files
-of reader commands. It waits while the reader installs, reboots or reformats,
-and reconnects.
-.
-This package holds the unattended command-line run, which needs no display
-(JSON output, logs, shell completion), the udev rule that gives the local user
-access to the reader, and the manual page. The wizard is in pellorin-wizard.")
-set(CPACK_DEBIAN_WIZARD_DESCRIPTION
-    "wizard for downloading files into a hand-held barcode reader
-A six-page Qt wizard leads through a download into a hand-held barcode
-reader: connection mode, port settings, the reader's identity, file
-selection and the download with progress. The pellorin program opens it
-when a display can be reached.")
-set(CPACK_DEBIAN_SIM_DESCRIPTION
-    "simulated hand-held barcode reader for pellorin
-pellorin-sim speaks the reader's side of the wire protocol on a
-pseudo-terminal, so that pellorin can be tried and tested without hardware.")
-set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA ${pellorin_pkg_src}/debian/postinst
-                                           ${pellorin_pkg_src}/debian/postrm)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-include(CPack)

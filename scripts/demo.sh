@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The README's demo: builds (scripts/setup.sh), starts the simulated reader on a
+# The README's demo: builds the program, the simulated reader and the sample package
+# (scripts/setup.sh with the light "demo" preset), starts the simulated reader on a
 # pseudo-terminal, downloads the generated sample package into it through the command-line
 # run (firmware with install and reboot, two plain files, a batch file), prints the progress
 # and the exit code, and stops the simulated reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-build=build/default
+scripts/setup.sh demo pellorin pellorin-sim sample-package
+build=build/demo
 package="$PWD/$build/samples/sample-package.zip"
 
 work="$(mktemp -d)"

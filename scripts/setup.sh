@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages the project needs (skipped when they are all there), then
-# configures and builds one CMake preset (default: "default").
+# configures and builds one CMake preset (default: "default"), or only the named targets.
+# The preset "demo" needs only what the demo builds; every other preset needs the test suite's
+# whole set as well.
+# Usage: scripts/setup.sh [PRESET [TARGET...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 preset="${1:-default}"
-packages=(cmake ninja-build pkg-config g++ clang qt6-base-dev qt6-svg-dev libhidapi-dev libzip-dev libudev-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk
-          librsvg2-bin dpkg-dev man-db desktop-file-utils appstream lintian
-          nlohmann-json3-dev python3-jsonschema bash-completion tmux
-          linux-image-amd64 qemu-system-x86 busybox-static cpio udev
-          ansible-core umockdev)
+shift || true
+# The programs, the simulated reader and the sample package.
+packages=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-svg-dev libhidapi-dev libzip-dev libudev-dev
+          nlohmann-json3-dev)
+if [ "$preset" != demo ]; then
+    # Tests, benchmarks, fuzzing, the packaging checks and the USB virtual machine.
+    packages+=(clang libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk
+               librsvg2-bin dpkg-dev debhelper devscripts man-db desktop-file-utils
+               appstream lintian python3-jsonschema bash-completion tmux
+               linux-image-amd64 qemu-system-x86 busybox-static cpio udev
+               ansible-core umockdev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,4 +36,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+if [ $# -gt 0 ]; then
+    cmake --build --preset "$preset" --target "$@"
+else
+    cmake --build --preset "$preset"
+fi

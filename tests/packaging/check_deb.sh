@@ -4,6 +4,7 @@
 # their Depends against the libraries that their programs load, what each holds, the maintainer
 # scripts, and (through check_tree.sh) every installed file of the three together.
 # Usage: check_deb.sh DEB_DIR WORK_DIR LAYOUT (see check_tree.sh)
+# Skips (77) when build_deb.sh skipped.
 set -u
 
 deb_dir=$1
@@ -11,6 +12,8 @@ work=$2
 layout=$3
 here=$(dirname "$0")
 
+# shellcheck source=/dev/null
+. "$here/skip_without_debs.sh"
 # shellcheck source=/dev/null
 . "$layout"
 failures=0
@@ -34,6 +37,13 @@ for package in pellorin pellorin-wizard pellorin-sim; do
 done
 deb=${deb_of[pellorin]}
 dpkg-deb -e "$deb" "$work/control" || { echo "FAIL: dpkg-deb -e $deb"; exit 1; }
+# udev reads /lib and /usr/lib alike (one folder on a merged /usr): the checks look in /usr/lib.
+for tree in "$work/pellorin" "$work/root"; do
+    if [ -d "$tree/lib/udev" ]; then
+        mkdir -p "$tree/usr/lib"
+        cp -a "$tree/lib/udev" "$tree/usr/lib/" && rm -rf "$tree/lib/udev"
+    fi
+done
 
 field() { dpkg-deb -f "${deb_of[$1]}" "$2"; }
 for package in pellorin pellorin-wizard pellorin-sim; do
@@ -47,6 +57,8 @@ for package in pellorin pellorin-wizard pellorin-sim; do
     field $package Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
         fail "$package: Maintainer '$(field $package Maintainer)' is not 'Name <address>'"
     [ -n "$(field $package Description)" ] || fail "$package: no Description"
+    [ "$(field $package Version)" = "$PELLORIN_VERSION" ] ||
+        fail "$package: Version is '$(field $package Version)', the project's is $PELLORIN_VERSION"
     [ -f "$work/$package/usr/share/doc/$package/copyright" ] || fail "$package: no copyright"
 done
 
@@ -75,7 +87,7 @@ check_links pellorin-wizard "$work/pellorin-wizard/usr/$PELLORIN_WIZARD_MODULE_D
 # wizard in it (libudev1 is no part of that stack: the terminal run finds readers through it,
 # and hidapi's hidraw back-end needs it anyway). The wizard needs the very same pellorin.
 depends_of() { field "$1" Depends | sed 's/([^)]*)//g; s/[,|]/ /g'; }
-for gui in libqt6gui6 libqt6widgets6; do
+for gui in libqt6gui6 libqt6widgets6 libqt6svg6 libqt6dbus6; do
     [[ " $(depends_of pellorin) " == *" $gui "* ]] && fail "pellorin depends on $gui"
 done
 field pellorin-wizard Depends | grep -q "pellorin (= $(field pellorin Version))" ||
@@ -88,14 +100,19 @@ in_package pellorin lib/udev/rules.d/70-pellorin.rules
 in_package pellorin share/man/man1/pellorin.1.gz
 in_package pellorin share/bash-completion/completions/pellorin
 in_package pellorin share/zsh/vendor-completions/_pellorin
+in_package pellorin "share/metainfo/$PELLORIN_APPSTREAM_ID.cli.metainfo.xml"
+in_package pellorin share/doc/pellorin/README.md
 in_package pellorin-wizard "$PELLORIN_WIZARD_MODULE_DIR/libpellorin-wizard.so"
 in_package pellorin-wizard share/applications/pellorin.desktop
 in_package pellorin-wizard "share/metainfo/$PELLORIN_APPSTREAM_ID.metainfo.xml"
 in_package pellorin-wizard share/icons/hicolor/scalable/apps/pellorin.svg
+in_package pellorin-wizard share/doc/pellorin-wizard/screenshots
 in_package pellorin-sim bin/pellorin-sim
 in_package pellorin-sim share/man/man1/pellorin-sim.1.gz
-[ -z "$(find "$work/pellorin" -name '*.so' -o -name '*.desktop')" ] ||
+[ -z "$(find "$work/pellorin" -name '*.so' -o -name '*.desktop' -o -name '*.png')" ] ||
     fail "pellorin holds a part of the wizard"
+# The headless package's README leads only to files of its own.
+"$here/check_readme.sh" "$work/pellorin/usr/share/doc/pellorin" || failures=$((failures + 1))
 
 # The maintainer scripts reload the udev rules after install and removal, and must not fail
 # the package where udev is missing or refuses (a chroot, a container): they run here with a
@@ -119,11 +136,16 @@ done
 if [ -d /run/udev ] && ! grep -q 'control --reload-rules' "$work/udevadm.log" 2>/dev/null; then
     fail "the maintainer scripts did not call udevadm although udev runs"
 fi
+# Installing into another root leaves the running udev alone.
+rm -f "$work/udevadm.log"
+DPKG_ROOT="$work/root" PATH="$work/fakebin:$PATH" sh "$work/control/postinst" configure ||
+    fail "postinst fails for another root"
+[ ! -e "$work/udevadm.log" ] || fail "postinst calls udevadm when installing into another root"
 
 # No file outside /usr: udev, the desktop and man all look there.
 while read -r path; do
     case "$path" in
-        ./ | ./usr/*) ;;
+        ./ | ./usr/* | ./lib/ | ./lib/udev/*) ;;
         *) fail "file outside /usr: $path" ;;
     esac
 done < <(for d in "${deb_of[@]}"; do dpkg-deb -c "$d"; done | awk '{ print $6 }')

@@ -91,13 +91,30 @@ for size in $icon_sizes; do
 done
 
 # AppStream: software centres look up the metadata by the component ID and launch the entry.
+# The wizard's component names the desktop entry's categories and no program of another package;
+# the terminal run's component provides the program.
 metainfo="$prefix/share/metainfo/$appstream_id.metainfo.xml"
 if [ -f "$metainfo" ]; then
     grep -qF "<id>$appstream_id</id>" "$metainfo" || fail "metainfo: ID is not $appstream_id"
     grep -qF '<launchable type="desktop-id">pellorin.desktop</launchable>' "$metainfo" ||
         fail "metainfo: does not launch pellorin.desktop"
+    grep -q '<binary>' "$metainfo" && fail "metainfo: the wizard's component names a program"
+    if [ -f "$desktop" ]; then
+        categories=$(sed -n 's|.*<category>\(.*\)</category>.*|\1|p' "$metainfo" | paste -sd';')
+        [ "$categories;" = "$(sed -n 's/^Categories=//p' "$desktop")" ] ||
+            fail "metainfo: categories '$categories' are not the desktop entry's"
+    fi
 else
     fail "missing share/metainfo/$appstream_id.metainfo.xml"
+fi
+cli_metainfo="$prefix/share/metainfo/$appstream_id.cli.metainfo.xml"
+if [ -f "$cli_metainfo" ]; then
+    grep -qF '<component type="console-application">' "$cli_metainfo" ||
+        fail "cli metainfo: not a console-application"
+    [ "$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$cli_metainfo")" = pellorin ] ||
+        fail "cli metainfo: does not provide exactly the program pellorin"
+else
+    fail "missing share/metainfo/$appstream_id.cli.metainfo.xml"
 fi
 
 # Manual pages, compressed, where man looks for section 1.
@@ -110,16 +127,20 @@ for page in pellorin pellorin-sim; do
     fi
 done
 
-# Documents.
-for doc in README.md LICENSE copyright changelog.gz; do
-    need_file "share/doc/pellorin/$doc"
-done
+# Documents: the licence (as the source's LICENSE or as a package's copyright file), the
+# README whose links lead to installed files, and the wizard's screenshots beside the wizard.
+need_file share/doc/pellorin/README.md
+[ -f "$prefix/share/doc/pellorin/LICENSE" ] || [ -f "$prefix/share/doc/pellorin/copyright" ] ||
+    fail "missing share/doc/pellorin/LICENSE (or copyright)"
+"$(dirname "$0")/check_readme.sh" "$prefix/share/doc/pellorin" || failures=$((failures + 1))
 if [ -d "$source_dir/docs/screenshots" ]; then
     for shot in "$source_dir"/docs/screenshots/*.png; do
         [ -e "$shot" ] || continue
-        need_file "share/doc/pellorin/screenshots/$(basename "$shot")"
+        need_file "share/doc/pellorin-wizard/screenshots/$(basename "$shot")"
     done
 fi
+[ -z "$(find "$prefix/share/doc/pellorin" -name '*.png')" ] ||
+    fail "share/doc/pellorin holds images (the wizard's screenshots belong to the wizard)"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures problem(s) in $prefix"
