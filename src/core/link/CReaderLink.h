@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/base/Clock.h"
 #include "core/base/ConnectMode.h"
@@ -77,6 +78,15 @@ public:
                   char* pText, int* pnLength);
     bool WaitWithProgress(ReaderStatus& status, int nSeconds, void* pContext, int nPhase,
                           ProgressCallback fnCallback, char cExpectedType);
+    // Runs at least every kWaitEventSliceMs while a timed wait sleeps, so that a front end on
+    // this thread can handle its user's events between the wait's progress reports (which stay
+    // one per tick). It answers false to end the current tick's sleep at once (the user
+    // cancelled; the tick's report follows). None by default.
+    using WaitEventHook = std::function<bool()>;
+    void SetWaitEventHook(WaitEventHook fnHook) { m_fnWaitEvents = std::move(fnHook); }
+    // Sleeps nMs of a timed wait, running the wait event hook after every slice of at most
+    // kWaitEventSliceMs. False when the hook ended the sleep early.
+    bool SleepInWait(int nMs);
 
     // Identity and handshake.
     bool QueryReaderInfo(ReaderStatus& status, int nWriteTimeoutMs, int nWaitMs, ReaderInfo& info);
@@ -118,6 +128,7 @@ private:
     ReplyReceiver m_receiver;
     PortPathMapper m_fnPortPath;
     UsbNodeResolver m_fnUsbNode;
+    WaitEventHook m_fnWaitEvents;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
     CLog m_log;
