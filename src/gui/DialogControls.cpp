@@ -14,6 +14,7 @@
 #include "gui/DialogTemplates.h"
 #include "gui/DialogTexts.h"
 #include "gui/DialogUnits.h"
+#include "gui/ElidingComboBox.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ QWidget* CreateControl(ControlKind kind, const QString& strText, QWidget* pParen
             return new QRadioButton(strText, pParent);
         case ControlKind::DropDownList:
         case ControlKind::EditCombo: {
-            auto* pCombo = new QComboBox(pParent);
+            QComboBox* pCombo = kind == ControlKind::DropDownList ? new CElidingComboBox(pParent)
+                                                                  : new QComboBox(pParent);
             // A list of a hundred ports drops as a scrolled list of a few entries, not as a
             // menu as tall as the screen.
             pCombo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));

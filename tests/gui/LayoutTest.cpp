@@ -4,6 +4,9 @@
 // inside the dialog.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -11,8 +14,10 @@
 #include "gui/CWizardOwnerWnd.h"
 #include "gui/DialogControls.h"
 #include "gui/DialogTemplates.h"
+#include "gui/ElidingComboBox.h"
 #include "gui/GuiResources.h"
 #include "gui/ResourceIds.h"
+#include "gui/pages/CPortSettingsPage.h"
 #include "support/WizardHarness.h"
 
 namespace {
@@ -102,6 +107,52 @@ TEST_F(LayoutTest, HeaderSubtitleStaysClearOfTheLogoAndInsideTheHeader) {
             ASSERT_TRUE(h.Back());
         }
     }
+}
+
+// A COM port mapped to a path as long as a /dev/serial/by-id/ link: the closed box stays inside
+// the page and wholly visible, with the path shortened in its middle; the list and the tooltip
+// show it whole.
+TEST_F(LayoutTest, ALongMappedPortPathKeepsTheBoxInsideThePage) {
+    const QFont applicationFont = QApplication::font();
+    for (Language language : {Language::English, Language::German, Language::Japanese}) {
+        for (double dScale : {1.0, 1.25, 2.0}) {
+            SCOPED_TRACE(Describe(IDD_VCOM_SETTINGS, language, dScale));
+            QFont font = applicationFont;
+            font.setPointSizeF(font.pointSizeF() * dScale);
+            QApplication::setFont(font);
+            SetCurrentLanguage(language);
+            guitest::CWizardHarness h;
+            h.ServeOnPty();
+            std::string strLink = h.files / "usb-Vantrel_Pellorin_Reader_";
+            strLink += std::string(strLink.size() < 56 ? 56 - strLink.size() : 0, '0');
+            strLink += "-if00";
+            ASSERT_EQ(::symlink(h.pServer->SlavePath().c_str(), strLink.c_str()), 0);
+            h.pStore->WriteString("Ports/COM3", strLink);
+            h.pSettings->m_nVComPortNum = 3;
+            CLoaderWizard& sheet = h.OpenSheet();
+            sheet.resize(sheet.sizeHint());
+            ASSERT_TRUE(h.ChooseMode(CONNECT_VCOM));
+            QCoreApplication::processEvents();
+            QWidget* pPage = sheet.page(IDD_VCOM_SETTINGS);
+            auto* pCombo =
+                pPage->findChild<QComboBox*>(QStringLiteral("control%1").arg(IDC_VCOM_PORT));
+            ASSERT_NE(pCombo, nullptr);
+            ASSERT_EQ(pCombo->currentIndex(), guitest::CWizardHarness::kVComPort - 1);
+            EXPECT_LE(pCombo->geometry().right(), pPage->rect().right());
+            EXPECT_EQ(pCombo->visibleRegion().boundingRect(), pCombo->rect());
+            const QString strEntry = PortEntryText(3, strLink, true, language);
+            EXPECT_EQ(pCombo->currentText(), strEntry);
+            EXPECT_EQ(pCombo->toolTip(), strEntry);
+            auto* pBox = qobject_cast<CElidingComboBox*>(pCombo);
+            ASSERT_NE(pBox, nullptr);
+            const QString strShown = pBox->ClosedText();
+            EXPECT_NE(strShown, strEntry);
+            EXPECT_TRUE(strShown.startsWith(QStringLiteral("COM3 \u2014 /")));
+            EXPECT_TRUE(strShown.endsWith(PortEntryText(3, "", true, language).mid(7)));
+            EXPECT_TRUE(strShown.contains(QChar(0x2026)));
+        }
+    }
+    QApplication::setFont(applicationFont);
 }
 
 TEST_F(LayoutTest, ImagesAreDrawnForThePixelRatio) {
