@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/CLoaderWizard.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -184,6 +185,33 @@ void CLoaderWizard::OnCurrentIdChanged(int nId) {
     const QString strPageTitle = pPage->PageTitle();
     setWindowTitle(strPageTitle.isEmpty() ? CatalogString(kProductName) : strPageTitle);
     pPage->Activate();
+    FocusFirstControl(*pPage);
+}
+
+void CLoaderWizard::FocusFirstControl(CWizardPage& page) {
+    // The focus goes to the page's first control that can take it; a page without one gives it
+    // to the button that goes on, or to Cancel while nothing else can be pressed.
+    QWidget* pFocus = focusWidget();
+    if (pFocus != nullptr && page.isAncestorOf(pFocus) && pFocus->isVisible() &&
+        pFocus->isEnabled()) {
+        return;
+    }
+    for (QWidget* pWidget = page.nextInFocusChain(); pWidget != &page;
+         pWidget = pWidget->nextInFocusChain()) {
+        if (page.isAncestorOf(pWidget) && pWidget->isEnabled() && pWidget->isVisibleTo(&page) &&
+            (pWidget->focusPolicy() & Qt::TabFocus) != 0) {
+            pWidget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    for (QWizard::WizardButton which :
+         {QWizard::NextButton, QWizard::FinishButton, QWizard::CancelButton}) {
+        QAbstractButton* pButton = button(which);
+        if (pButton != nullptr && pButton->isVisible() && pButton->isEnabled()) {
+            pButton->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void CLoaderWizard::OnWizardButtonsChanged(CWizardPage* pPage, int nFlags) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -217,8 +218,37 @@ void CDialogControls::Build(QWidget* pParent, int nDialogId, Language language) 
         m_controls[item.nId] = pControl;
     }
     AlignColumns(dialog, places, placed);
+    NameUncaptionedControls(dialog);
     m_size.rheight() += qMax(0, nBottom - nTemplateBottom);
     pParent->setMinimumSize(m_size);
+}
+
+void CDialogControls::NameUncaptionedControls(const DialogTemplate& dialog) {
+    // Lists, bars and boxes have no caption of their own: the fixed label before one in the
+    // template (on its row or just above it) names it for screen readers, and is its buddy when
+    // it takes the focus.
+    QLabel* pLabel = nullptr;
+    for (const TemplateItem& item : dialog.items) {
+        QWidget* pControl = Control(item.nId);
+        if (item.nId < 0) {
+            pLabel = qobject_cast<QLabel*>(pControl);
+            continue;
+        }
+        const bool bUncaptioned =
+            item.kind == ControlKind::DropDownList || item.kind == ControlKind::EditCombo ||
+            item.kind == ControlKind::ProgressBar || item.kind == ControlKind::ListBox;
+        if (!bUncaptioned || pLabel == nullptr) {
+            continue;
+        }
+        pControl->setAccessibleName(pLabel->text());
+        if (pControl->focusPolicy() != Qt::NoFocus) {
+            pLabel->setBuddy(pControl);
+        }
+        auto* pCombo = qobject_cast<QComboBox*>(pControl);
+        if (pCombo != nullptr && pCombo->lineEdit() != nullptr) {
+            pCombo->lineEdit()->setAccessibleName(pLabel->text());
+        }
+    }
 }
 
 QWidget* CDialogControls::Control(int nId) const {
