@@ -172,7 +172,8 @@ void CLoaderWizard::OnDeviceChange(int nEvent) {
 
 void CLoaderWizard::RunReconnectWait() {
     m_bReconnectWaitRunning = true;
-    CReconnectDlg dialog(nullptr, m_services.nReconnectTickMs);
+    // Over the wizard, not wherever the desktop puts a window without an owner.
+    CReconnectDlg dialog(this, m_services.nReconnectTickMs);
     dialog.exec();
     m_bReconnectWaitRunning = false;
 }

@@ -15,7 +15,7 @@ constexpr int kFirstPort = 1;
 constexpr int kLastPort = 100;
 
 QString PresentMark(Language language) {
-    return InLanguage(language, " (present)", " (vorhanden)", " (接続中)");
+    return InLanguage(language, " (present)", " (vorhanden)", " (デバイスあり)");
 }
 
 }  // namespace
