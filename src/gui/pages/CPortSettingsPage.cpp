@@ -80,6 +80,8 @@ void CPortSettingsPage::FillPortList(QComboBox* pCombo, int nMode, int& nPort) {
     // The entries' texts follow at activation, which comes right after.
     m_pPortCombo = pCombo;
     m_nTemplateBoxWidth = pCombo->width();
+    // The box's wanted width follows the device paths as they change between visits.
+    pCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_nPortMode = nMode;
     for (int n = kFirstPort; n <= kLastPort; ++n) {
         pCombo->addItem(QString());
