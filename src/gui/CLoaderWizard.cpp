@@ -275,8 +275,11 @@ void CLoaderWizard::UpdateBanner() {
     }
     const QSize logoSize = m_logo.deviceIndependentSize().toSize();
     QWidget* pHeader = HeaderWidget();
-    // As tall as the logo, or as the titles when a long subtitle wraps.
-    int nHeight = logoSize.height();
+    // A row taller than the logo, or as tall as the titles when a long subtitle wraps. At a
+    // pixel ratio above 1 the header's line below is drawn from half a pixel higher up, where
+    // a logo that reached it would cover its top; the extra row repeats the logo's last one.
+    const int nLogoRows = logoSize.height() + 1;
+    int nHeight = nLogoRows;
     if (pHeader != nullptr && pHeader->layout() != nullptr) {
         nHeight = qMax(nHeight, pHeader->layout()->totalHeightForWidth(width()));
     }
@@ -286,10 +289,18 @@ void CLoaderWizard::UpdateBanner() {
     m_bannerSize = QSize(width(), nHeight);
     QPixmap banner(m_bannerSize);
     banner.fill(m_logo.toImage().pixelColor(0, 0));
-    if (pHeader == nullptr) {
+    {
         QPainter painter(&banner);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(QRect(QPoint(width() - logoSize.width(), 0), logoSize), m_logo);
+        if (pHeader == nullptr) {
+            painter.drawPixmap(QRect(QPoint(width() - logoSize.width(), 0), logoSize), m_logo);
+        }
+        if (nHeight == nLogoRows) {
+            const QRect lastRow(0, m_logo.height() - 1, m_logo.width(), 1);
+            painter.drawPixmap(
+                QRect(width() - logoSize.width(), logoSize.height(), logoSize.width(), 1), m_logo,
+                lastRow);
+        }
     }
     setPixmap(QWizard::BannerPixmap, banner);
     if (pHeader != nullptr) {

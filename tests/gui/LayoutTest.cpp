@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 
 #include "gui/CReconnectDlg.h"
@@ -153,6 +155,42 @@ TEST_F(LayoutTest, ALongMappedPortPathKeepsTheBoxInsideThePage) {
         }
     }
     QApplication::setFont(applicationFont);
+}
+
+// The line under the header runs straight at every pixel ratio: the logo at the header's right
+// end leaves it whole.
+TEST_F(LayoutTest, TheHeaderLineRunsStraightUnderTheLogo) {
+    guitest::CWizardHarness h;
+    CLoaderWizard& sheet = h.OpenSheet();
+    sheet.resize(sheet.sizeHint());
+    ASSERT_TRUE(h.ChooseMode(CONNECT_USB));
+    QCoreApplication::processEvents();
+    auto* pLogo = sheet.findChild<QLabel*>(QStringLiteral("headerLogo"));
+    ASSERT_NE(pLogo, nullptr);
+    const int nHeaderBottom = pLogo->parentWidget()->height();
+    for (double dRatio : {1.0, 1.25, 2.0}) {
+        QPixmap pixmap(sheet.size() * dRatio);
+        pixmap.setDevicePixelRatio(dRatio);
+        sheet.render(&pixmap);
+        const QImage image = pixmap.toImage();
+        // The rows of the header's last pixels that are darker than the banner, left of the logo
+        // and below it.
+        auto lineRows = [&](int x) {
+            std::vector<int> rows;
+            for (int y = 0; y < static_cast<int>(nHeaderBottom * dRatio); ++y) {
+                if (qGray(image.pixel(static_cast<int>(x * dRatio), y)) < 200) {
+                    rows.push_back(y);
+                }
+            }
+            return rows;
+        };
+        const std::vector<int> left = lineRows(5);
+        const std::vector<int> underLogo = lineRows(pLogo->x() + 5);
+        ASSERT_FALSE(left.empty()) << dRatio;
+        ASSERT_FALSE(underLogo.empty()) << dRatio;
+        EXPECT_EQ(left.back(), underLogo.back()) << dRatio;
+        EXPECT_EQ(left.front(), underLogo.front()) << dRatio;
+    }
 }
 
 TEST_F(LayoutTest, ImagesAreDrawnForThePixelRatio) {
