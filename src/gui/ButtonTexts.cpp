@@ -2,9 +2,11 @@
 #include "gui/ButtonTexts.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWizard>
+#include <utility>
 
 #include "gui/DialogTexts.h"
 
@@ -68,4 +70,16 @@ void SetFileDialogTexts(QFileDialog& dialog, Language language) {
                         Pick({"File &name:", "Datei&name:", "ファイル名(&N):"}, language));
     dialog.setLabelText(QFileDialog::FileType,
                         Pick({"Files of &type:", "Datei&typ:", "ファイルの種類(&T):"}, language));
+    // Qt's own dialog gives only the file name label its field: a label without one draws the
+    // ampersand instead of the mnemonic, and the mnemonic goes nowhere.
+    const std::pair<const char*, const char*> fields[] = {{"lookInLabel", "lookInCombo"},
+                                                          {"fileNameLabel", "fileNameEdit"},
+                                                          {"fileTypeLabel", "fileTypeCombo"}};
+    for (const auto& [szLabel, szField] : fields) {
+        auto* pLabel = dialog.findChild<QLabel*>(QString::fromLatin1(szLabel));
+        auto* pField = dialog.findChild<QWidget*>(QString::fromLatin1(szField));
+        if (pLabel != nullptr && pField != nullptr) {
+            pLabel->setBuddy(pField);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/CLoaderWizard.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -184,7 +185,8 @@ void CLoaderWizard::OnDeviceChange(int nEvent, const std::string& strNode) {
 
 void CLoaderWizard::RunReconnectWait() {
     m_bReconnectWaitRunning = true;
-    CReconnectDlg dialog(nullptr, m_services.nReconnectTickMs);
+    // Over the wizard, not wherever the desktop puts a window without an owner.
+    CReconnectDlg dialog(this, m_services.nReconnectTickMs);
     dialog.exec();
     m_bReconnectWaitRunning = false;
 }
@@ -197,6 +199,33 @@ void CLoaderWizard::OnCurrentIdChanged(int nId) {
     const QString strPageTitle = pPage->PageTitle();
     setWindowTitle(strPageTitle.isEmpty() ? CatalogString(kProductName) : strPageTitle);
     pPage->Activate();
+    FocusFirstControl(*pPage);
+}
+
+void CLoaderWizard::FocusFirstControl(CWizardPage& page) {
+    // The focus goes to the page's first control that can take it; a page without one gives it
+    // to the button that goes on, or to Cancel while nothing else can be pressed.
+    QWidget* pFocus = focusWidget();
+    if (pFocus != nullptr && page.isAncestorOf(pFocus) && pFocus->isVisible() &&
+        pFocus->isEnabled()) {
+        return;
+    }
+    for (QWidget* pWidget = page.nextInFocusChain(); pWidget != &page;
+         pWidget = pWidget->nextInFocusChain()) {
+        if (page.isAncestorOf(pWidget) && pWidget->isEnabled() && pWidget->isVisibleTo(&page) &&
+            (pWidget->focusPolicy() & Qt::TabFocus) != 0) {
+            pWidget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    for (QWizard::WizardButton which :
+         {QWizard::NextButton, QWizard::FinishButton, QWizard::CancelButton}) {
+        QAbstractButton* pButton = button(which);
+        if (pButton != nullptr && pButton->isVisible() && pButton->isEnabled()) {
+            pButton->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void CLoaderWizard::OnWizardButtonsChanged(CWizardPage* pPage, int nFlags) {
@@ -259,8 +288,11 @@ void CLoaderWizard::UpdateBanner() {
     }
     const QSize logoSize = m_logo.deviceIndependentSize().toSize();
     QWidget* pHeader = HeaderWidget();
-    // As tall as the logo, or as the titles when a long subtitle wraps.
-    int nHeight = logoSize.height();
+    // A row taller than the logo, or as tall as the titles when a long subtitle wraps. At a
+    // pixel ratio above 1 the header's line below is drawn from half a pixel higher up, where
+    // a logo that reached it would cover its top; the extra row repeats the logo's last one.
+    const int nLogoRows = logoSize.height() + 1;
+    int nHeight = nLogoRows;
     if (pHeader != nullptr && pHeader->layout() != nullptr) {
         nHeight = qMax(nHeight, pHeader->layout()->totalHeightForWidth(width()));
     }
@@ -270,10 +302,18 @@ void CLoaderWizard::UpdateBanner() {
     m_bannerSize = QSize(width(), nHeight);
     QPixmap banner(m_bannerSize);
     banner.fill(m_logo.toImage().pixelColor(0, 0));
-    if (pHeader == nullptr) {
+    {
         QPainter painter(&banner);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(QRect(QPoint(width() - logoSize.width(), 0), logoSize), m_logo);
+        if (pHeader == nullptr) {
+            painter.drawPixmap(QRect(QPoint(width() - logoSize.width(), 0), logoSize), m_logo);
+        }
+        if (nHeight == nLogoRows) {
+            const QRect lastRow(0, m_logo.height() - 1, m_logo.width(), 1);
+            painter.drawPixmap(
+                QRect(width() - logoSize.width(), logoSize.height(), logoSize.width(), 1), m_logo,
+                lastRow);
+        }
     }
     setPixmap(QWizard::BannerPixmap, banner);
     if (pHeader != nullptr) {

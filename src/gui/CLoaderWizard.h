@@ -83,6 +83,7 @@ private:
     QWidget* HeaderWidget() const;
     void AddPage(CWizardPage* pPage);
     void OnCurrentIdChanged(int nId);
+    void FocusFirstControl(CWizardPage& page);
     void OnWizardButtonsChanged(CWizardPage* pPage, int nFlags);
     void OnDownloadFinished();
     void RunReconnectWait();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "gui/DialogTemplates.h"
 #include "gui/DialogTexts.h"
 #include "gui/DialogUnits.h"
+#include "gui/ElidingComboBox.h"
 
 namespace {
 
@@ -33,7 +35,8 @@ QWidget* CreateControl(ControlKind kind, const QString& strText, QWidget* pParen
             return new QRadioButton(strText, pParent);
         case ControlKind::DropDownList:
         case ControlKind::EditCombo: {
-            auto* pCombo = new QComboBox(pParent);
+            QComboBox* pCombo = kind == ControlKind::DropDownList ? new CElidingComboBox(pParent)
+                                                                  : new QComboBox(pParent);
             // A list of a hundred ports drops as a scrolled list of a few entries, not as a
             // menu as tall as the screen.
             pCombo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
@@ -215,8 +218,37 @@ void CDialogControls::Build(QWidget* pParent, int nDialogId, Language language) 
         m_controls[item.nId] = pControl;
     }
     AlignColumns(dialog, places, placed);
+    NameUncaptionedControls(dialog);
     m_size.rheight() += qMax(0, nBottom - nTemplateBottom);
     pParent->setMinimumSize(m_size);
+}
+
+void CDialogControls::NameUncaptionedControls(const DialogTemplate& dialog) {
+    // Lists, bars and boxes have no caption of their own: the fixed label before one in the
+    // template (on its row or just above it) names it for screen readers, and is its buddy when
+    // it takes the focus.
+    QLabel* pLabel = nullptr;
+    for (const TemplateItem& item : dialog.items) {
+        QWidget* pControl = Control(item.nId);
+        if (item.nId < 0) {
+            pLabel = qobject_cast<QLabel*>(pControl);
+            continue;
+        }
+        const bool bUncaptioned =
+            item.kind == ControlKind::DropDownList || item.kind == ControlKind::EditCombo ||
+            item.kind == ControlKind::ProgressBar || item.kind == ControlKind::ListBox;
+        if (!bUncaptioned || pLabel == nullptr) {
+            continue;
+        }
+        pControl->setAccessibleName(pLabel->text());
+        if (pControl->focusPolicy() != Qt::NoFocus) {
+            pLabel->setBuddy(pControl);
+        }
+        auto* pCombo = qobject_cast<QComboBox*>(pControl);
+        if (pCombo != nullptr && pCombo->lineEdit() != nullptr) {
+            pCombo->lineEdit()->setAccessibleName(pLabel->text());
+        }
+    }
 }
 
 QWidget* CDialogControls::Control(int nId) const {

@@ -34,6 +34,7 @@ public:
 private:
     void AlignColumns(const struct DialogTemplate& dialog, const std::vector<QRect>& places,
                       std::vector<QRect>& placed);
+    void NameUncaptionedControls(const struct DialogTemplate& dialog);
 
     std::map<int, QWidget*> m_controls;
     QSize m_size;

@@ -3,10 +3,15 @@
 
 #include <libudev.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -18,6 +23,30 @@ bool HasHardware(udev_device* pDevice) {
     }
     const char* pszType = udev_device_get_sysattr_value(pDevice, "type");
     return pszType == nullptr || std::strcmp(pszType, "0") != 0;
+}
+
+// What the kernel lists for the tty of a character device: one without a device above it (a
+// virtual console), or a serial core port whose "type" is 0 (no chip answered, as for a built-in
+// ttyS0 with nothing behind it), has no hardware. False when the kernel lists no tty for it (a
+// pseudo-terminal, any other device).
+bool KernelTtyWithoutHardware(const std::string& strSysRoot, const struct stat& node) {
+    const std::string strEntry = strSysRoot + "/dev/char/" + std::to_string(major(node.st_rdev)) +
+                                 ":" + std::to_string(minor(node.st_rdev));
+    char szSubsystem[PATH_MAX] = {};
+    const ssize_t nLength =
+        ::readlink((strEntry + "/subsystem").c_str(), szSubsystem, sizeof szSubsystem - 1);
+    const std::string_view subsystem(szSubsystem,
+                                     nLength > 0 ? static_cast<std::size_t>(nLength) : 0);
+    if (!subsystem.ends_with("/tty")) {
+        return false;
+    }
+    struct stat device {};
+    if (::stat((strEntry + "/device").c_str(), &device) != 0) {
+        return true;
+    }
+    std::ifstream type(strEntry + "/type");
+    std::string strType;
+    return type >> strType && strType == "0";
 }
 
 std::string RealPath(const std::string& strPath) {
@@ -54,6 +83,8 @@ CSerialPortScan::CSerialPortScan() {
     udev_unref(pUdev);
 }
 
+CSerialPortScan::CSerialPortScan(std::string strSysRoot) : m_strSysRoot(std::move(strSysRoot)) {}
+
 bool CSerialPortScan::IsPresent(const std::string& strPath) const {
     const std::string strNode = RealPath(strPath);
     if (m_present.count(strNode) != 0) {
@@ -63,5 +94,6 @@ bool CSerialPortScan::IsPresent(const std::string& strPath) const {
         return false;
     }
     struct stat info {};
-    return ::stat(strNode.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+    return ::stat(strNode.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+           !KernelTtyWithoutHardware(m_strSysRoot, info);
 }

@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
@@ -75,6 +76,46 @@ TEST_F(DesktopTextTest, MessageBoxAndFileDialogButtonsFollowTheLanguage) {
     SetFileDialogTexts(dialog, Language::Japanese);
     EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "開く(&O)");
     EXPECT_EQ(dialog.labelText(QFileDialog::FileType), "ファイルの種類(&T):");
+}
+
+// The file dialog's field labels draw their mnemonic (underlined, no ampersand: the label is as
+// wide as its text without it) and Alt with the letter moves to the field.
+TEST_F(DesktopTextTest, FileDialogLabelsDrawTheirMnemonicAndItMovesToTheField) {
+    struct Case {
+        Language language;
+        const char* szLabel;
+        const char* szField;
+        const char* szShown;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {Language::English, "lookInLabel", "lookInCombo", "Look in:", Qt::Key_I},
+        {Language::English, "fileNameLabel", "fileNameEdit", "File name:", Qt::Key_N},
+        {Language::English, "fileTypeLabel", "fileTypeCombo", "Files of type:", Qt::Key_T},
+        {Language::German, "lookInLabel", "lookInCombo", "Suchen in:", Qt::Key_S},
+        {Language::German, "fileTypeLabel", "fileTypeCombo", "Dateityp:", Qt::Key_T},
+        {Language::Japanese, "lookInLabel", "lookInCombo", "ファイルの場所(I):", Qt::Key_I},
+        {Language::Japanese, "fileTypeLabel", "fileTypeCombo", "ファイルの種類(T):", Qt::Key_T},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szShown);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        SetFileDialogTexts(dialog, c.language);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto* pLabel = dialog.findChild<QLabel*>(QString::fromLatin1(c.szLabel));
+        auto* pField = dialog.findChild<QWidget*>(QString::fromLatin1(c.szField));
+        ASSERT_NE(pLabel, nullptr);
+        ASSERT_NE(pField, nullptr);
+        QLabel plain(QString::fromUtf8(c.szShown));
+        plain.setFont(pLabel->font());
+        EXPECT_EQ(pLabel->sizeHint().width(), plain.sizeHint().width());
+        pLabel->setFocus();
+        QTest::keyClick(&dialog, c.key, Qt::AltModifier);
+        EXPECT_TRUE(pField->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    }
 }
 
 TEST_F(DesktopTextTest, UsageBoxColumnsLineUpAtTabStops) {

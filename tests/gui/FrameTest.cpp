@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "core/base/Catalogue.h"
 #include "gui/CReconnectDlg.h"
@@ -44,6 +45,42 @@ TEST(FrameTest, EscEndsTheReconnectWaitAtOnce) {
     QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(dialog.Position(), 1);
+}
+
+// The wait that follows an arrival opens over the wizard, wherever that stands on the screen.
+TEST(FrameTest, ReconnectWaitOpensOverTheWizard) {
+    CWizardHarness h;
+    CLoaderWizard& sheet = h.OpenSheet();
+    sheet.move(20, 20);
+    QRect waitRect;
+    QWidget* pWaitParent = nullptr;
+    class ShowWatch final : public QObject {
+    public:
+        std::function<void(QWidget*)> fnShown;
+
+    protected:
+        bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+            if (pEvent->type() == QEvent::Show &&
+                pObject->objectName() == QStringLiteral("reconnectDialog")) {
+                fnShown(static_cast<QWidget*>(pObject));
+            }
+            return false;
+        }
+    } watch;
+    watch.fnShown = [&](QWidget* pWait) {
+        pWaitParent = pWait->parentWidget();
+        // Placed once it is on the screen.
+        QTimer::singleShot(0, pWait, [&, pWait] { waitRect = pWait->frameGeometry(); });
+    };
+    QApplication::instance()->installEventFilter(&watch);
+    h.adapter.UnplugFromBus();
+    h.adapter.PlugInto(h.bus);
+    ASSERT_TRUE(ProcessUntil([&] { return h.monitor.Delivered() == 2; }));
+    QApplication::instance()->removeEventFilter(&watch);
+    ASSERT_TRUE(waitRect.isValid());
+    EXPECT_EQ(pWaitParent, &sheet);
+    EXPECT_TRUE(sheet.frameGeometry().contains(waitRect.center()));
+    EXPECT_LE((waitRect.center() - sheet.frameGeometry().center()).manhattanLength(), 2);
 }
 
 TEST(FrameTest, LogoFileInTheFolderReplacesTheBuiltInOne) {

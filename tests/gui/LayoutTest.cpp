@@ -4,15 +4,22 @@
 // inside the dialog.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 
 #include "gui/CReconnectDlg.h"
 #include "gui/CWizardOwnerWnd.h"
 #include "gui/DialogControls.h"
 #include "gui/DialogTemplates.h"
+#include "gui/ElidingComboBox.h"
 #include "gui/GuiResources.h"
 #include "gui/ResourceIds.h"
+#include "gui/pages/CPortSettingsPage.h"
 #include "support/WizardHarness.h"
 
 namespace {
@@ -101,6 +108,88 @@ TEST_F(LayoutTest, HeaderSubtitleStaysClearOfTheLogoAndInsideTheHeader) {
             EXPECT_LE(subtitle.bottom(), pHeader->geometry().bottom()) << h.CurrentId();
             ASSERT_TRUE(h.Back());
         }
+    }
+}
+
+// A COM port mapped to a path as long as a /dev/serial/by-id/ link: the closed box stays inside
+// the page and wholly visible, with the path shortened in its middle; the list and the tooltip
+// show it whole.
+TEST_F(LayoutTest, ALongMappedPortPathKeepsTheBoxInsideThePage) {
+    const QFont applicationFont = QApplication::font();
+    for (Language language : {Language::English, Language::German, Language::Japanese}) {
+        for (double dScale : {1.0, 1.25, 2.0}) {
+            SCOPED_TRACE(Describe(IDD_VCOM_SETTINGS, language, dScale));
+            QFont font = applicationFont;
+            font.setPointSizeF(font.pointSizeF() * dScale);
+            QApplication::setFont(font);
+            SetCurrentLanguage(language);
+            guitest::CWizardHarness h;
+            h.ServeOnPty();
+            std::string strLink = h.files / "usb-Vantrel_Pellorin_Reader_";
+            strLink += std::string(strLink.size() < 56 ? 56 - strLink.size() : 0, '0');
+            strLink += "-if00";
+            ASSERT_EQ(::symlink(h.pServer->SlavePath().c_str(), strLink.c_str()), 0);
+            h.pStore->WriteString("Ports/COM3", strLink);
+            h.pSettings->m_nVComPortNum = 3;
+            CLoaderWizard& sheet = h.OpenSheet();
+            sheet.resize(sheet.sizeHint());
+            ASSERT_TRUE(h.ChooseMode(CONNECT_VCOM));
+            QCoreApplication::processEvents();
+            QWidget* pPage = sheet.page(IDD_VCOM_SETTINGS);
+            auto* pCombo =
+                pPage->findChild<QComboBox*>(QStringLiteral("control%1").arg(IDC_VCOM_PORT));
+            ASSERT_NE(pCombo, nullptr);
+            ASSERT_EQ(pCombo->currentIndex(), guitest::CWizardHarness::kVComPort - 1);
+            EXPECT_LE(pCombo->geometry().right(), pPage->rect().right());
+            EXPECT_EQ(pCombo->visibleRegion().boundingRect(), pCombo->rect());
+            const QString strEntry = PortEntryText(3, strLink, true, language);
+            EXPECT_EQ(pCombo->currentText(), strEntry);
+            EXPECT_EQ(pCombo->toolTip(), strEntry);
+            auto* pBox = qobject_cast<CElidingComboBox*>(pCombo);
+            ASSERT_NE(pBox, nullptr);
+            const QString strShown = pBox->ClosedText();
+            EXPECT_NE(strShown, strEntry);
+            EXPECT_TRUE(strShown.startsWith(QStringLiteral("COM3 \u2014 /")));
+            EXPECT_TRUE(strShown.endsWith(PortEntryText(3, "", true, language).mid(7)));
+            EXPECT_TRUE(strShown.contains(QChar(0x2026)));
+        }
+    }
+    QApplication::setFont(applicationFont);
+}
+
+// The line under the header runs straight at every pixel ratio: the logo at the header's right
+// end leaves it whole.
+TEST_F(LayoutTest, TheHeaderLineRunsStraightUnderTheLogo) {
+    guitest::CWizardHarness h;
+    CLoaderWizard& sheet = h.OpenSheet();
+    sheet.resize(sheet.sizeHint());
+    ASSERT_TRUE(h.ChooseMode(CONNECT_USB));
+    QCoreApplication::processEvents();
+    auto* pLogo = sheet.findChild<QLabel*>(QStringLiteral("headerLogo"));
+    ASSERT_NE(pLogo, nullptr);
+    const int nHeaderBottom = pLogo->parentWidget()->height();
+    for (double dRatio : {1.0, 1.25, 2.0}) {
+        QPixmap pixmap(sheet.size() * dRatio);
+        pixmap.setDevicePixelRatio(dRatio);
+        sheet.render(&pixmap);
+        const QImage image = pixmap.toImage();
+        // The rows of the header's last pixels that are darker than the banner, left of the logo
+        // and below it.
+        auto lineRows = [&](int x) {
+            std::vector<int> rows;
+            for (int y = 0; y < static_cast<int>(nHeaderBottom * dRatio); ++y) {
+                if (qGray(image.pixel(static_cast<int>(x * dRatio), y)) < 200) {
+                    rows.push_back(y);
+                }
+            }
+            return rows;
+        };
+        const std::vector<int> left = lineRows(5);
+        const std::vector<int> underLogo = lineRows(pLogo->x() + 5);
+        ASSERT_FALSE(left.empty()) << dRatio;
+        ASSERT_FALSE(underLogo.empty()) << dRatio;
+        EXPECT_EQ(left.back(), underLogo.back()) << dRatio;
+        EXPECT_EQ(left.front(), underLogo.front()) << dRatio;
     }
 }
 

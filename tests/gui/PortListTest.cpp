@@ -3,13 +3,18 @@
 // device is there, the dropped list stays short, and a port held by another program says so.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <cstdlib>
+#include <filesystem>
 
 #include "gui/ResourceIds.h"
+#include "gui/SerialPortScan.h"
 #include "gui/StatusText.h"
 #include "gui/pages/CPortSettingsPage.h"
 #include "support/WizardHarness.h"
@@ -103,6 +108,57 @@ TEST(PortListTest, BusyReasonOnlyForSerialPortsInEveryLanguage) {
         EXPECT_TRUE(BusyPortHint(CONNECT_USB, EBUSY, language).empty());
         EXPECT_TRUE(BusyPortHint(CONNECT_SERIAL, ENOENT, language).empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The kernel's word on a tty decides whether its port is there: one listed without a device
+// above it, or as a serial port where no chip answered (a built-in ttyS0 with nothing behind
+// it), is not; one with hardware is, and so is a node it lists no tty for (a pseudo-terminal).
+TEST(PortListTest, ATtyTheKernelListsWithoutHardwareIsNotPresent) {
+    const int fdMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(fdMaster, 0);
+    ASSERT_EQ(::grantpt(fdMaster), 0);
+    ASSERT_EQ(::unlockpt(fdMaster), 0);
+    const std::string strNode = ::ptsname(fdMaster);
+    struct stat node {};
+    ASSERT_EQ(::stat(strNode.c_str(), &node), 0);
+    const std::string strId =
+        std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev));
+
+    struct Case {
+        bool bListed;
+        bool bDevice;
+        const char* szType;  // null: no type file
+        bool bPresent;
+    };
+    const Case cases[] = {
+        {false, false, nullptr, true},  // not a tty the kernel lists
+        {true, true, nullptr, true},    // a USB modem
+        {true, true, "4", true},        // a serial port with a 16550A
+        {true, true, "0", false},       // a serial port where no chip answered
+        {true, false, nullptr, false},  // a virtual console
+    };
+    for (const Case& c : cases) {
+        enginetest::TempFolder sys;
+        const std::filesystem::path entry = std::filesystem::path(sys / "dev/char") / strId;
+        std::filesystem::create_directories(entry);
+        if (c.bListed) {
+            std::filesystem::create_directories(std::filesystem::path(sys / "class/tty"));
+            std::filesystem::create_directory_symlink("../../class/tty", entry / "subsystem");
+        }
+        if (c.bDevice) {
+            std::filesystem::create_directories(entry / "device");
+        }
+        if (c.szType != nullptr) {
+            enginetest::WriteFile((entry / "type").string(), std::string(c.szType) + "\n");
+        }
+        EXPECT_EQ(CSerialPortScan(sys / "").IsPresent(strNode), c.bPresent)
+            << c.bListed << c.bDevice << (c.szType ? c.szType : "-");
+    }
+    ::close(fdMaster);
 }
 
 }  // namespace

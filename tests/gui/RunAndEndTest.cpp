@@ -6,7 +6,12 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
 
+#include "core/link/Progress.h"
 #include "gui/CLoaderApp.h"
 #include "gui/GuiMain.h"
 #include "gui/ResourceIds.h"
@@ -52,9 +57,129 @@ TEST(RunAndEndTest, CancelDuringTheTransferStopsItAndThenClosesTheWizard) {
     auto* pPage = h.Page<CFileDownloadPage>(IDD_FILE_DOWNLOAD);
     EXPECT_FALSE(pPage->IsRunning());
     EXPECT_EQ(pPage->findChild<QLabel*>("control1020")->text(), "The file was not downloaded.");
-    EXPECT_EQ(h.messages.Texts(), QStringList({"Communication with the reader was cancelled."}));
+    // The user asked for the end: no box says so before the wizard closes.
+    EXPECT_TRUE(h.messages.Records().empty()) << h.messages.Texts().join('\n').toStdString();
     EXPECT_FALSE(h.reader.File("big.img"));
     EXPECT_EQ(h.Sheet().result(), QDialog::Rejected);
+}
+
+// A firmware file whose install the reader confirms after nInstallMs, then reboots.
+std::string Firmware(CWizardHarness& h, int nInstallMs = 60000) {
+    h.reader.Configure([nInstallMs](SimReaderConfig& c) { c.m_nInstallDelayMs = nInstallMs; });
+    const std::string strPath = h.files / "app.adl";
+    enginetest::WriteFile(strPath, enginetest::Firmware(".adl", "21000000050016"));
+    return strPath;
+}
+
+// Cancel once the reader has the whole firmware file: the page says the file was sent, and the
+// one box says that the reader may still be installing or rebooting, in the user's language.
+TEST(RunAndEndTest, CancelInTheWaitAfterAWholeFileSaysItWasSentAndTheReaderMayBeBusy) {
+    const char* szEnglishHint =
+        "The reader may still be installing the firmware or rebooting: leave it connected and "
+        "powered until it answers again.";
+    struct Case {
+        Language language;
+        int nPhase;
+        const char* szSent;
+        const char* szHint;
+    };
+    const Case cases[] = {
+        {Language::English, PHASE_INSTALLING, "The file was sent to the reader.", szEnglishHint},
+        {Language::English, PHASE_REBOOTING, "The file was sent to the reader.", szEnglishHint},
+        {Language::German, PHASE_INSTALLING, "Die Datei wurde an das Lesegerät gesendet.",
+         "Das Lesegerät installiert möglicherweise noch die Firmware oder startet neu: lassen "
+         "Sie es angeschlossen und eingeschaltet, bis es wieder antwortet."},
+        {Language::Japanese, PHASE_INSTALLING, "ファイルはリーダーに送信されました。",
+         "リーダーはまだファームウェアのインストール中または再起動中の可能性があります。"
+         "応答するまで接続と電源を保ってください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.language)) + " phase " +
+                     std::to_string(c.nPhase));
+        SetCurrentLanguage(c.language);
+        CWizardHarness h;
+        h.WalkToFileSelect();
+        h.TypePath(Firmware(h, c.nPhase == PHASE_REBOOTING ? 2000 : 60000));
+        h.DuringDownload([&] { h.Press(QWizard::CancelButton); }, c.nPhase);
+        ASSERT_TRUE(h.Next());
+        ASSERT_TRUE(ProcessUntil([&] { return !h.Sheet().isVisible(); }));
+        auto* pPage = h.Page<CFileDownloadPage>(IDD_FILE_DOWNLOAD);
+        EXPECT_EQ(pPage->findChild<QLabel*>("control1020")->text(), QString::fromUtf8(c.szSent));
+        EXPECT_EQ(h.messages.Texts(), QStringList({QString::fromUtf8(c.szHint)}));
+        EXPECT_EQ(pPage->Job().FinalStatus().m_nCode, RS_CANCELLED);
+        EXPECT_EQ(h.Sheet().result(), QDialog::Rejected);
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+TEST(RunAndEndTest, CommandLineRunCancelledWhileTheReaderInstallsExitsCancelled) {
+    CWizardHarness h;
+    const std::string strPath = Firmware(h);
+    WhenWizardShown([&](CLoaderWizard& sheet) {
+        h.Attach(sheet);
+        h.DuringDownload([&] { h.Press(QWizard::CancelButton); }, PHASE_INSTALLING);
+    });
+    char* argv[] = {const_cast<char*>("pellorin"), const_cast<char*>("-f"),
+                    const_cast<char*>(strPath.c_str()), const_cast<char*>("-c"),
+                    const_cast<char*>("usb")};
+    EXPECT_EQ(RunWizardApplication(5, argv, h.bus, h.Services(), h.clock), RS_CANCELLED);
+    EXPECT_TRUE(h.messages.Records().empty()) << h.messages.Texts().join('\n').toStdString();
+}
+
+// The install wait reports once a second; between its reports the window still handles the
+// user's events at least every 50 ms. Measured on the virtual clock: a key pressed 10 ms after
+// a report is handled when the window next handles events.
+TEST(RunAndEndTest, EscDuringTheInstallWaitIsHandledWithinFiftyMilliseconds) {
+    CWizardHarness h;
+    h.WalkToFileSelect();
+    h.TypePath(Firmware(h));
+    auto* pPage = h.Page<CFileDownloadPage>(IDD_FILE_DOWNLOAD);
+    auto* pCurrent = pPage->findChild<QProgressBar*>(QStringLiteral("control1010"));
+    std::vector<std::pair<int, std::int64_t>> ticks;
+    QObject::connect(pCurrent, &QProgressBar::valueChanged, [&](int nValue) {
+        if (pPage->Job().m_nLastPhase == PHASE_INSTALLING) {
+            ticks.emplace_back(nValue, h.clock.NowMs());
+        }
+    });
+    std::int64_t nKeyDueMs = -1;
+    std::int64_t nHandledMs = -1;
+    std::int64_t nEndMs = -1;
+    QObject::connect(pPage, &CFileDownloadPage::DownloadFinished,
+                     [&] { nEndMs = h.clock.NowMs(); });
+    QTimer pump;
+    pump.setInterval(0);
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+        if (!pPage->IsRunning() || pPage->Job().m_nLastPhase != PHASE_INSTALLING) {
+            return;
+        }
+        if (nKeyDueMs < 0 && ticks.size() >= 3) {
+            nKeyDueMs = ticks.back().second + 10;
+        } else if (nKeyDueMs >= 0 && nHandledMs < 0 && h.clock.NowMs() >= nKeyDueMs) {
+            nHandledMs = h.clock.NowMs();
+            QTest::keyClick(&h.Sheet(), Qt::Key_Escape);
+        }
+    });
+    pump.start();
+    ASSERT_TRUE(h.Next());
+    ASSERT_TRUE(ProcessUntil([&] { return !h.Sheet().isVisible(); }));
+    ASSERT_GE(nHandledMs, 0);
+    const std::int64_t nLatencyMs = nHandledMs - nKeyDueMs;
+    std::printf("key press latency during the install wait: %lld ms (virtual clock)\n",
+                static_cast<long long>(nLatencyMs));
+    EXPECT_LE(nLatencyMs, kWaitEventSliceMs);
+    // The cancel ends the wait at once rather than at its next report.
+    EXPECT_TRUE(pPage->Job().m_bCancel);
+    EXPECT_LE(nEndMs - nKeyDueMs, kWaitEventSliceMs);
+    // Until then the wait's ticks are those of a 100 s wait: one report a second (and the
+    // reply poll that follows each).
+    ASSERT_GE(ticks.size(), 3u);
+    const std::int64_t nTickMs = ticks[1].second - ticks[0].second;
+    EXPECT_GE(nTickMs, 1000);
+    EXPECT_LT(nTickMs, 1000 + kWaitEventSliceMs);
+    for (std::size_t i = 1; i < ticks.size() && ticks[i].second < nHandledMs; ++i) {
+        EXPECT_EQ(ticks[i].first, ticks[i - 1].first + 1);
+        EXPECT_EQ(ticks[i].second - ticks[i - 1].second, nTickMs);
+    }
 }
 
 TEST(RunAndEndTest, FinishSavesTheSettings) {

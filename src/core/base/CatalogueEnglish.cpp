@@ -93,7 +93,7 @@ constexpr CatalogEntry kEnglish[] = {
     {81,
      "The .bdl file cannot be downloaded because of an OEM ID mismatch problem.  Please verify "
      "that the reader is in Bootloader mode."},
-    // The terminal front end's own words.
+    // The front ends' own words.
     {300, "current"},
     {301, "overall"},
     {302, "Downloaded:"},
@@ -101,6 +101,8 @@ constexpr CatalogEntry kEnglish[] = {
      "The reader may still be installing the firmware or rebooting: leave it connected and "
      "powered until it answers again."},
     {304, "Cancelling: the current command finishes first (press Ctrl+C again to end at once)."},
+    // The wizard's result text after a cancel that came once the reader had the whole file.
+    {305, "The file was sent to the reader."},
 };
 
 }  // namespace

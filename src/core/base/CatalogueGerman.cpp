@@ -93,7 +93,7 @@ constexpr CatalogEntry kGerman[] = {
     {81,
      "Die .bdl-Datei kann wegen einer abweichenden OEM-ID nicht übertragen werden. Bitte "
      "prüfen Sie, ob sich das Lesegerät im Bootloader-Modus befindet."},
-    // The terminal front end's own words.
+    // The front ends' own words.
     {300, "aktuell"},
     {301, "gesamt"},
     {302, "Übertragen:"},
@@ -101,6 +101,8 @@ constexpr CatalogEntry kGerman[] = {
      "Das Lesegerät installiert möglicherweise noch die Firmware oder startet neu: lassen "
      "Sie es angeschlossen und eingeschaltet, bis es wieder antwortet."},
     {304, "Abbruch: Der laufende Befehl wird erst beendet (erneut Strg+C beendet sofort)."},
+    // The wizard's result text after a cancel that came once the reader had the whole file.
+    {305, "Die Datei wurde an das Lesegerät gesendet."},
 };
 
 }  // namespace

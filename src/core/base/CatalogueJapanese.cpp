@@ -89,7 +89,7 @@ constexpr CatalogEntry kJapanese[] = {
     {81,
      "OEM ID が一致しないため、.bdl ファイルをダウンロードできません。リーダーがブートローダー"
      "モードになっていることを確認してください。"},
-    // The terminal front end's own words.
+    // The front ends' own words.
     {300, "現在"},
     {301, "全体"},
     {302, "ダウンロード済み:"},
@@ -98,6 +98,8 @@ constexpr CatalogEntry kJapanese[] = {
      "応答するまで接続と電源を保ってください。"},
     {304,
      "キャンセルしています: 実行中のコマンドが先に終わります（もう一度 Ctrl+C ですぐに終了）。"},
+    // The wizard's result text after a cancel that came once the reader had the whole file.
+    {305, "ファイルはリーダーに送信されました。"},
 };
 
 }  // namespace

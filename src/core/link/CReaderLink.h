@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/base/Clock.h"
 #include "core/base/ConnectMode.h"
@@ -91,6 +92,15 @@ public:
                   char* pText, int* pnLength);
     bool WaitWithProgress(ReaderStatus& status, int nSeconds, void* pContext, int nPhase,
                           ProgressCallback fnCallback, char cExpectedType);
+    // Runs at least every kWaitEventSliceMs while a timed wait sleeps, so that a front end on
+    // this thread can handle its user's events between the wait's progress reports (which stay
+    // one per tick). It answers false to end the current tick's sleep at once (the user
+    // cancelled; the tick's report follows). None by default.
+    using WaitEventHook = std::function<bool()>;
+    void SetWaitEventHook(WaitEventHook fnHook) { m_fnWaitEvents = std::move(fnHook); }
+    // Sleeps nMs of a timed wait, running the wait event hook after every slice of at most
+    // kWaitEventSliceMs. False when the hook ended the sleep early.
+    bool SleepInWait(int nMs);
 
     // Identity and handshake.
     bool QueryReaderInfo(ReaderStatus& status, int nWriteTimeoutMs, int nWaitMs, ReaderInfo& info);
@@ -153,6 +163,7 @@ private:
     PortPathMapper m_fnPortPath;
     UsbNodeResolver m_fnUsbNode;
     ILinkEndpoint* m_pEndpoint = nullptr;
+    WaitEventHook m_fnWaitEvents;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;
     std::int64_t m_nExpectedReaderId = 0;

@@ -233,7 +233,7 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
     m_bWaiting = true;
     const int nTickMs = nSeconds * (1000 / kWaitTicks);
     for (int nTick = 1; nTick <= kWaitTicks; ++nTick) {
-        m_clock.Sleep(nTickMs);
+        SleepInWait(nTickMs);
         if (fnCallback != nullptr && !fnCallback(pContext, nTick, nPhase)) {
             status.m_nCode = RS_CANCELLED;
             m_bWaiting = false;
@@ -264,5 +264,21 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
         }
     }
     m_bWaiting = false;
+    return true;
+}
+
+bool CReaderLink::SleepInWait(int nMs) {
+    if (!m_fnWaitEvents) {
+        m_clock.Sleep(nMs);
+        return true;
+    }
+    for (int nLeftMs = nMs; nLeftMs > 0;) {
+        const int nSliceMs = nLeftMs < kWaitEventSliceMs ? nLeftMs : kWaitEventSliceMs;
+        m_clock.Sleep(nSliceMs);
+        nLeftMs -= nSliceMs;
+        if (!m_fnWaitEvents()) {
+            return false;
+        }
+    }
     return true;
 }

@@ -14,6 +14,8 @@ enum DownloadPhase : int {
 // receives with this wait after every tick.
 inline constexpr int kWaitTicks = 100;
 inline constexpr int kWaitPollMs = 1;
+// The longest a timed wait sleeps before a front end may handle its user's events.
+inline constexpr int kWaitEventSliceMs = 50;
 
 // Called with the caller's context, a percentage or tick number 1 to 100 and the phase; answers
 // true to go on, false to cancel.

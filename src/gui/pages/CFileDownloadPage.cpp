@@ -11,6 +11,7 @@
 
 #include "core/app/FailureDetail.h"
 #include "core/base/ShownText.h"
+#include "core/engine/files/FileKinds.h"
 #include "gui/GuiResources.h"
 #include "gui/MessageBox.h"
 #include "gui/ResourceIds.h"
@@ -19,7 +20,8 @@
 namespace {
 
 constexpr int kHeaderTitle = 3;
-// The "Downloaded file(s):" label beside the result icon, and the pixels between them.
+constexpr int kReaderMayBeBusy = 303;
+constexpr int kFileSent = 305;
 
 }  // namespace
 
@@ -92,9 +94,17 @@ void CFileDownloadPage::OnStartDownload() {
         m_pReturnWatch = MakeReturnWatch(link, nMode, nPort, false);
         m_job.m_pReturnWatch = m_pReturnWatch.get();
     }
+    // The window answers within a fraction of a second during the long waits too, not only at
+    // their ticks (which are a second apart in the install wait).
+    CReaderLink& link = m_pSettings->m_link;
+    link.SetWaitEventHook([this] {
+        QCoreApplication::processEvents();
+        return !m_job.m_bCancel;
+    });
     m_bRunning = true;
     m_job.OnStartDownload();
     m_bRunning = false;
+    link.SetWaitEventHook({});
     emit DownloadFinished();
 }
 
@@ -132,7 +142,11 @@ void CFileDownloadPage::AddDownloadedFile(const std::string& strName) {
 }
 
 void CFileDownloadPage::ShowResult(const std::string& strText, bool bSuccess) {
-    m_stcResult->setText(QString::fromStdString(strText));
+    // A cancel in the wait after a whole file: the reader has the file and may be installing it,
+    // which "not downloaded" would hide from a user about to unplug it or send it again.
+    const bool bSent =
+        m_job.CancelledWhileReaderBusy() && !IsZipPackagePath(m_pSettings->m_strFilePath);
+    m_stcResult->setText(bSent ? CatalogString(kFileSent) : QString::fromStdString(strText));
     // Drawn for the pixel ratio of the screen the page is on.
     const QIcon& icon = bSuccess ? m_hIconSuccess : m_hIconFailure;
     m_stcResultIcon->setPixmap(icon.pixmap(kResultIconSize, devicePixelRatioF()));
@@ -140,7 +154,12 @@ void CFileDownloadPage::ShowResult(const std::string& strText, bool bSuccess) {
 }
 
 void CFileDownloadPage::ShowFailureMessage(const std::string& strMessage) {
-    ShowMessageBox(window(), QString::fromStdString(strMessage));
+    if (m_job.CancelledWhileReaderBusy()) {
+        ShowMessageBox(window(), CatalogString(kReaderMayBeBusy));
+    } else if (m_job.FinalStatus().m_nCode != RS_CANCELLED) {
+        // The user who cancelled needs no box that says so before the wizard closes.
+        ShowMessageBox(window(), QString::fromStdString(strMessage));
+    }
 }
 
 void CFileDownloadPage::EndCommandLineRun(int nExitCode) {
@@ -149,6 +168,9 @@ void CFileDownloadPage::EndCommandLineRun(int nExitCode) {
     if (nExitCode != RS_OK) {
         const ReaderStatus& status = m_job.FinalStatus();
         strLines += FailureLines(*m_pSettings, status, FormatFinalMessage(status));
+    }
+    if (m_job.CancelledWhileReaderBusy()) {
+        strLines += CatalogString(kReaderMayBeBusy).toStdString() + "\n";
     }
     std::fputs(strLines.c_str(), stderr);
     std::fflush(stderr);

@@ -15,7 +15,7 @@ constexpr int kFirstPort = 1;
 constexpr int kLastPort = 100;
 
 QString PresentMark(Language language) {
-    return InLanguage(language, " (present)", " (vorhanden)", " (接続中)");
+    return InLanguage(language, " (present)", " (vorhanden)", " (デバイスあり)");
 }
 
 }  // namespace
@@ -58,15 +58,30 @@ void CPortSettingsPage::UpdatePortEntries() {
     const int nPadding = 2 * QFontMetrics(bold).horizontalAdvance(QLatin1Char('M')) +
                          m_pPortCombo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     m_pPortCombo->view()->setMinimumWidth(nWidestText + nPadding);
-    // The closed box grows to show the device path, as far as the page allows.
+    FitPortBox();
+}
+
+void CPortSettingsPage::FitPortBox() {
+    // The closed box grows to show the device path, as far as the page allows (a longer path is
+    // shortened in the box). The page takes its final width only after it became current.
     const int nRoom = width() - m_pPortCombo->x();
-    m_pPortCombo->resize(qMax(m_pPortCombo->width(), qMin(m_pPortCombo->sizeHint().width(), nRoom)),
+    m_pPortCombo->resize(qMax(m_nTemplateBoxWidth, qMin(m_pPortCombo->sizeHint().width(), nRoom)),
                          m_pPortCombo->height());
+}
+
+void CPortSettingsPage::resizeEvent(QResizeEvent* pEvent) {
+    CWizardPage::resizeEvent(pEvent);
+    if (m_pPortCombo != nullptr) {
+        FitPortBox();
+    }
 }
 
 void CPortSettingsPage::FillPortList(QComboBox* pCombo, int nMode, int& nPort) {
     // The entries' texts follow at activation, which comes right after.
     m_pPortCombo = pCombo;
+    m_nTemplateBoxWidth = pCombo->width();
+    // The box's wanted width follows the device paths as they change between visits.
+    pCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_nPortMode = nMode;
     for (int n = kFirstPort; n <= kLastPort; ++n) {
         pCombo->addItem(QString());

@@ -24,10 +24,14 @@ protected:
     // nPort, which is set to 1 first when it is outside 1 to 100.
     void FillPortList(QComboBox* pCombo, int nMode, int& nPort);
 
+    void resizeEvent(QResizeEvent* pEvent) override;
+
 private:
     // Writes each entry's device and mark anew.
     void UpdatePortEntries();
+    void FitPortBox();
 
     QComboBox* m_pPortCombo = nullptr;
+    int m_nTemplateBoxWidth = 0;
     int m_nPortMode = 0;
 };

@@ -3,8 +3,13 @@
 // reconnect wait in English, German and Japanese, at the given scale (files of a scale other
 // than 1 end in "@<scale>x").
 // Usage: gui_screenshots <folder> [scale]
+#include <unistd.h>
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -66,10 +71,44 @@ bool RenderLanguage(const LanguageRun& run, const QDir& folder, const QString& s
     bool bOk = shot(sheet, IDD_CONNECT_MODE);
     bOk = h.ChooseMode(CONNECT_SERIAL) && shot(sheet, IDD_SERIAL_SETTINGS) && h.Back() && bOk;
     bOk = h.ChooseMode(CONNECT_VCOM) && shot(sheet, IDD_VCOM_SETTINGS) && h.Back() && bOk;
+    // COM3 mapped to a link as long as those in /dev/serial/by-id/, with a device behind it.
+    h.ServeOnPty();
+    const std::string strLongLink = h.files / "usb-Vantrel_Pellorin_Reader_1234567890-if00-port0";
+    const bool bLinked = ::symlink(h.pServer->SlavePath().c_str(), strLongLink.c_str()) == 0;
+    h.pStore->WriteString("Ports/COM3", strLongLink);
+    bOk = bLinked && h.ChooseMode(CONNECT_VCOM) && bOk;
+    if (auto* pPorts = sheet.page(IDD_VCOM_SETTINGS)->findChild<QComboBox*>()) {
+        pPorts->setCurrentIndex(CWizardHarness::kVComPort - 1);
+    }
+    QApplication::processEvents();
+    bOk = Save(sheet, folder, QStringLiteral("page203-longpath-%1").arg(strSuffix)) && h.Back() &&
+          bOk;
     bOk = h.ChooseMode(CONNECT_USB) && bOk;
     bOk = shot(sheet, IDD_READER_INFO) && bOk;
     bOk = h.Next() && bOk;
     bOk = shot(sheet, IDD_FILE_SELECT) && bOk;
+    // The file dialog that Browse opens, on a folder of downloadable files.
+    h.MakeFile("app.adl");
+    h.MakeFile("keys.kb");
+    h.MakeFile("package.zip");
+    h.TypePath(h.files / "app.adl");
+    QTimer::singleShot(0, [&] {
+        if (QWidget* pDialog = QApplication::activeModalWidget()) {
+            // The folder is listed in the background.
+            QElapsedTimer listing;
+            listing.start();
+            while (listing.elapsed() < 300) {
+                QApplication::processEvents();
+            }
+            bOk = Save(*pDialog, folder, QStringLiteral("filedialog-%1").arg(strSuffix)) && bOk;
+            pDialog->close();
+        }
+    });
+    if (auto* pBrowse =
+            sheet.page(IDD_FILE_SELECT)
+                ->findChild<QAbstractButton*>(QStringLiteral("control%1").arg(IDC_BROWSE))) {
+        pBrowse->click();
+    }
     h.TypePath(h.MakeFile("update.img", 20000));
     bOk = h.Next() && h.WaitForDownload() && shot(sheet, IDD_FILE_DOWNLOAD) && bOk;
 

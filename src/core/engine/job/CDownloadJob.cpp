@@ -51,6 +51,7 @@ void CDownloadJob::OnStartDownload() {
     ReaderStatus status;
     bool bOk = true;
     CReaderLink& link = m_settings.m_link;
+    m_nCancelledPhase = PHASE_NONE;
     m_view.BeginRun();
 
     if (m_settings.m_bCommandLine && m_bCancel) {
@@ -154,9 +155,19 @@ bool OpenCommandLineLink(LoaderSettings& settings, ReaderStatus& status) {
                                            transfer::kShortReplyWaitMs, settings.m_readerInfo);
 }
 
+bool CDownloadJob::CancelledWhileReaderBusy() const {
+    const bool bBusyPhase = m_nCancelledPhase == PHASE_INSTALLING ||
+                            m_nCancelledPhase == PHASE_REBOOTING ||
+                            m_nCancelledPhase == PHASE_REFORMATTING;
+    return m_finalStatus.m_nCode == RS_CANCELLED && bBusyPhase;
+}
+
 bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase) {
     auto* pDownloadJob = static_cast<CDownloadJob*>(pJob);
     pDownloadJob->ShowProgress(nPercent, nPhase);
+    if (pDownloadJob->m_bCancel && pDownloadJob->m_nCancelledPhase == PHASE_NONE) {
+        pDownloadJob->m_nCancelledPhase = nPhase;
+    }
     return !pDownloadJob->m_bCancel;
 }
 

@@ -54,6 +54,9 @@ public:
 
     // The status the last run ended with (its code is the exit code of a command-line run).
     const ReaderStatus& FinalStatus() const { return m_finalStatus; }
+    // The last run was cancelled while it waited for the reader to install, store or reformat,
+    // or to reboot: the reader had taken a whole file and may still be busy with it.
+    bool CancelledWhileReaderBusy() const;
 
     // Job state (read by the views and tests).
     int m_nStepsDone = 0;
@@ -63,6 +66,8 @@ public:
     bool m_bLongRebootWait = false;
     bool m_bCancel = false;
     int m_nLastPhase = PHASE_NONE;
+    // The phase of the progress report that turned a cancel into the run's end.
+    int m_nCancelledPhase = PHASE_NONE;
     // When set, reboot and reformat waits end as soon as the reader is back and answers.
     IReaderReturnWatch* m_pReturnWatch = nullptr;
 

@@ -23,7 +23,9 @@ bool WaitUntilReaderBack(CReaderLink& link, ReaderStatus& status, int nSeconds, 
     for (int nTick = 1; nTick <= kWaitTicks; ++nTick) {
         const int nTickEndMs = nTick * nTickMs;
         while (!bBack && elapsed() < nTickEndMs) {
-            clock.Sleep(std::min(kReturnPollMs, nTickEndMs - elapsed()));
+            if (!link.SleepInWait(std::min(kReturnPollMs, nTickEndMs - elapsed()))) {
+                break;
+            }
             const int nNowMs = elapsed();
             if (nNowMs + nReserveMs > nTotalMs || !watch.MayBeBack(nNowMs)) {
                 continue;
