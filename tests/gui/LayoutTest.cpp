@@ -134,11 +134,18 @@ TEST_F(LayoutTest, ALongMappedPortPathKeepsTheBoxInsideThePage) {
             CLoaderWizard& sheet = h.OpenSheet();
             sheet.resize(sheet.sizeHint());
             ASSERT_TRUE(h.ChooseMode(CONNECT_VCOM));
-            QCoreApplication::processEvents();
             QWidget* pPage = sheet.page(IDD_VCOM_SETTINGS);
             auto* pCombo =
                 pPage->findChild<QComboBox*>(QStringLiteral("control%1").arg(IDC_VCOM_PORT));
             ASSERT_NE(pCombo, nullptr);
+            // The page takes its final width through posted layout and resize events, which a
+            // loaded machine may deliver over several passes: wait for the box to be fitted.
+            guitest::ProcessUntil(
+                [&] {
+                    return pCombo->geometry().right() <= pPage->rect().right() &&
+                           !pCombo->toolTip().isEmpty();
+                },
+                5000);
             ASSERT_EQ(pCombo->currentIndex(), guitest::CWizardHarness::kVComPort - 1);
             EXPECT_LE(pCombo->geometry().right(), pPage->rect().right());
             EXPECT_EQ(pCombo->visibleRegion().boundingRect(), pCombo->rect());

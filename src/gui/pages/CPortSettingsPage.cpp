@@ -2,6 +2,7 @@
 #include "gui/pages/CPortSettingsPage.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QStyle>
@@ -76,9 +77,18 @@ void CPortSettingsPage::resizeEvent(QResizeEvent* pEvent) {
     }
 }
 
+bool CPortSettingsPage::eventFilter(QObject* pObject, QEvent* pEvent) {
+    if (pObject == m_pPortCombo && pEvent->type() == QEvent::Resize &&
+        m_pPortCombo->geometry().right() >= width()) {
+        FitPortBox();
+    }
+    return CWizardPage::eventFilter(pObject, pEvent);
+}
+
 void CPortSettingsPage::FillPortList(QComboBox* pCombo, int nMode, int& nPort) {
     // The entries' texts follow at activation, which comes right after.
     m_pPortCombo = pCombo;
+    pCombo->installEventFilter(this);
     m_nTemplateBoxWidth = pCombo->width();
     // The box's wanted width follows the device paths as they change between visits.
     pCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);

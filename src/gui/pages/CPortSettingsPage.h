@@ -25,6 +25,9 @@ protected:
     void FillPortList(QComboBox* pCombo, int nMode, int& nPort);
 
     void resizeEvent(QResizeEvent* pEvent) override;
+    // Whoever resizes the box (its own size policy as its texts change, the placement of the
+    // controls), it is fitted to the page again.
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
 
 private:
     // Writes each entry's device and mark anew.
