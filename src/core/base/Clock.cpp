@@ -10,6 +10,11 @@ void SteadyClock::Sleep(int ms) {
     }
 }
 
+void SteadyClock::SleepUntil(std::int64_t nAtMs) {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::milliseconds(nAtMs)));
+}
+
 std::int64_t SteadyClock::NowMs() const {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -26,4 +31,12 @@ void VirtualClock::Sleep(int ms) {
     }
 }
 
-std::int64_t VirtualClock::NowMs() const { return m_nNowMs.load(); }
+void VirtualClock::SleepUntil(std::int64_t nAtMs) {
+    std::int64_t nNowMs = m_nNowMs.load();
+    while (nNowMs < nAtMs && !m_nNowMs.compare_exchange_weak(nNowMs, nAtMs)) {
+    }
+}
+
+std::int64_t VirtualClock::NowMs() const {
+    return m_nNowMs.load();
+}

@@ -232,8 +232,12 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
                                    ProgressCallback fnCallback, char cExpectedType) {
     m_bWaiting = true;
     const int nTickMs = nSeconds * (1000 / kWaitTicks);
+    // Each tick ends a tick after the end of the one before (plus the poll between them), not
+    // a tick after the thread woke up: late wake-ups do not add up over the wait.
+    std::int64_t nTickEndMs = m_clock.NowMs();
     for (int nTick = 1; nTick <= kWaitTicks; ++nTick) {
-        m_clock.Sleep(nTickMs);
+        nTickEndMs += nTickMs;
+        m_clock.SleepUntil(nTickEndMs);
         if (fnCallback != nullptr && !fnCallback(pContext, nTick, nPhase)) {
             status.m_nCode = RS_CANCELLED;
             m_bWaiting = false;
@@ -241,8 +245,10 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
         }
         if (cExpectedType > 0) {
             m_bPolling = true;
+            const std::int64_t nPollStartMs = m_clock.NowMs();
             const bool bPolled =
                 ReceiveReply(status, kPollWaitMs, cExpectedType, nullptr, nullptr, false);
+            nTickEndMs += m_clock.NowMs() - nPollStartMs;
             m_bPolling = false;
             if (bPolled && status.m_cResponseType == cExpectedType) {
                 status.m_nCode = RS_REPLY_BEFORE_TIMEOUT;
