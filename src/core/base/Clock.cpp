@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/base/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +14,10 @@ void SteadyClock::Sleep(int ms) {
 void SteadyClock::SleepUntil(std::int64_t nAtMs) {
     std::this_thread::sleep_until(
         std::chrono::steady_clock::time_point(std::chrono::milliseconds(nAtMs)));
+}
+
+void SteadyClock::SleepPast(std::chrono::steady_clock::time_point tAt, int ms) {
+    std::this_thread::sleep_until(tAt + std::chrono::milliseconds(std::max(ms, 0)));
 }
 
 std::int64_t SteadyClock::NowMs() const {
@@ -35,6 +40,11 @@ void VirtualClock::SleepUntil(std::int64_t nAtMs) {
     std::int64_t nNowMs = m_nNowMs.load();
     while (nNowMs < nAtMs && !m_nNowMs.compare_exchange_weak(nNowMs, nAtMs)) {
     }
+}
+
+void VirtualClock::SleepPast(std::chrono::steady_clock::time_point tAt, int ms) {
+    std::this_thread::sleep_until(tAt);
+    Sleep(ms);
 }
 
 std::int64_t VirtualClock::NowMs() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 class IClock {
@@ -14,6 +15,9 @@ public:
     // Pauses until NowMs reaches nAtMs (no pause when it already has). Waits made of several
     // sleeps take their ends from one start, so a late wake-up does not lengthen the next.
     virtual void SleepUntil(std::int64_t nAtMs) = 0;
+    // Pauses until ms milliseconds after the real moment tAt (which may have passed), in one
+    // sleep. Virtual time waits out the real moment, then moves on by ms.
+    virtual void SleepPast(std::chrono::steady_clock::time_point tAt, int ms) = 0;
     // Milliseconds since an arbitrary, fixed start.
     virtual std::int64_t NowMs() const = 0;
 };
@@ -23,6 +27,7 @@ class SteadyClock final : public IClock {
 public:
     void Sleep(int ms) override;
     void SleepUntil(std::int64_t nAtMs) override;
+    void SleepPast(std::chrono::steady_clock::time_point tAt, int ms) override;
     std::int64_t NowMs() const override;
     // The program's one real clock.
     static SteadyClock& Instance();
@@ -34,6 +39,7 @@ class VirtualClock final : public IClock {
 public:
     void Sleep(int ms) override;
     void SleepUntil(std::int64_t nAtMs) override;
+    void SleepPast(std::chrono::steady_clock::time_point tAt, int ms) override;
     std::int64_t NowMs() const override;
     void Advance(std::int64_t ms) { Sleep(static_cast<int>(ms)); }
 

@@ -68,8 +68,8 @@ public:
     int ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
     // Returns once the bytes written so far have left a serial line; nothing to do on USB.
     // False (and the link no longer open) when the line still holds them well after their
-    // time on the wire.
-    bool DrainOutput();
+    // time on the wire. nQuietMs: then a pause of that length after the line is free.
+    bool DrainOutput(int nQuietMs = 0);
 
     // Where a file transfer stands, for the log and the failure detail: block nBlock of
     // nBlocks, counted from 1; 0 outside the data blocks.

@@ -274,8 +274,9 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
 
 // tcdrain would wait without end for bytes that flow control holds back, so the driver's queue
 // is looked at instead, until the bytes' wire time plus a margin has passed.
-bool CSerialPort::Flush() {
+bool CSerialPort::Flush(int nQuietMs) {
     if (m_fd < 0) {
+        m_clock.Sleep(nQuietMs);
         return true;
     }
     m_strFailure.clear();
@@ -294,7 +295,9 @@ bool CSerialPort::Flush() {
             std::min<Duration>({WireTime(nQueued), kFlushLookEvery, giveUpAt - now});
         std::this_thread::sleep_for(std::max<Duration>(pause, std::chrono::milliseconds(1)));
     }
-    std::this_thread::sleep_until(m_lineFreeAt);
+    // The quiet time counts from the later of the bytes' wire time and the moment the driver
+    // was seen empty.
+    m_clock.SleepPast(std::max(m_lineFreeAt, std::chrono::steady_clock::now()), nQuietMs);
     return true;
 }
 
