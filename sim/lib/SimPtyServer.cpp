@@ -54,7 +54,11 @@ bool CSimPtyServer::Open(std::string* pError) {
     }
     // Raw mode for the slave, set through the master before the host opens it: no echo, no
     // line editing, no output processing.
-    return Adopt(nMaster, szName, pError);
+    if (!Adopt(nMaster, szName, pError)) {
+        return false;
+    }
+    WatchSlaveOpens();
+    return true;
 }
 
 bool CSimPtyServer::OpenDevice(const std::string& strPath, std::string* pError) {
@@ -92,7 +96,6 @@ bool CSimPtyServer::Adopt(int nFd, std::string strPath, std::string* pError) {
         std::lock_guard lock(m_pathMutex);
         m_strSlavePath = std::move(strPath);
     }
-    WatchSlaveOpens();
     m_nSeenReboots = m_reader.RebootCount();
     m_bHungUp = false;
     m_bSlaveClosed = false;
@@ -238,8 +241,10 @@ void CSimPtyServer::WaitForSlaveOpen(int nWaitMs) {
 }
 
 int CSimPtyServer::NextWaitMs() const {
-    // A virtual clock may jump at any moment, and a held piece waits for the line or the clock.
-    if (dynamic_cast<const SteadyClock*>(&m_reader.Clock()) == nullptr || m_held) {
+    // A virtual clock may jump at any moment, a held piece waits for the line or the clock, and
+    // a served device's own node (not a slave of ours) shows no opens of the host's end.
+    if (dynamic_cast<const SteadyClock*>(&m_reader.Clock()) == nullptr || m_held ||
+        (m_bSlaveClosed && !m_openWatch)) {
         return kThreadWaitMs;
     }
     const std::int64_t nNowMs = m_reader.Clock().NowMs();
