@@ -13,7 +13,8 @@
 # Target: within 1 % or 50 ms of the floor, whichever is larger; peak RSS at most 15 MB.
 #
 # The floor counts the protocol's fixed pauses, waits and read limits, the time the data takes
-# to be taken in (measured in the same run by a minimal writer on a fresh pellorin-sim), and on
+# to be taken in (measured by a minimal writer on a fresh pellorin-sim: for a virtual-COM case
+# the median of three samples around its run, printed with the case), and on
 # RS-232 also each block's time on the wire at the line's bit rate, which the program waits out
 # before its pause after the block. The measured time leaves out the script's own processes
 # (env and time around the program, measured around /bin/true in the same run).
@@ -179,22 +180,54 @@ report() { # label floor_us
     printf '%-40s %7d ms %7d ms %5d ms %5d ms %6d.%01d MB %6d.%01d MB %4d  %s\n' "$1" "$MEASURED" \
         "$floor" "$over" "$target" $(( RSS / 1024 )) $(( (RSS % 1024) * 10 / 1024 )) \
         $(( SIM_PEAK_KB / 1024 )) $(( (SIM_PEAK_KB % 1024) * 10 / 1024 )) "$RC" "$verdict"
+    if [ -n "$INTAKE_SPREAD" ]; then
+        echo "    (intake in this floor: median of $INTAKE_SPREAD ms per MB, taken around the run)"
+        INTAKE_SPREAD=""
+    fi
+}
+
+# One sample of the pseudo-terminal's and pellorin-sim's intake, for 1 MB of blocks on a fresh
+# pellorin-sim: INTAKE_BYTES in INTAKE_MS. The case's own pellorin-sim figures are kept.
+intake_sample() {
+    local peak=$SIM_PEAK_KB
+    start_sim
+    read -r INTAKE_BYTES INTAKE_MS < <("$intake" "$(head -n1 "$work/sim.out")" $((1024 * 1024)))
+    stop_sim
+    SIM_PEAK_KB=$peak
+}
+ns_per_byte() { awk -v b="$INTAKE_BYTES" -v ms="$1" 'BEGIN { printf "%d", ms * 1000000 / b }'; }
+# The intake varies a lot on a shared host, so a virtual-COM case takes its floor's intake from
+# the median of three samples, one before the run and two after it, and shows their spread.
+INTAKE_SPREAD=""
+around_intake() { # command...
+    local samples=()
+    intake_sample
+    samples+=("$INTAKE_MS")
+    "$@"
+    for _ in 1 2; do
+        intake_sample
+        samples+=("$INTAKE_MS")
+    done
+    local sorted median
+    sorted=$(printf '%s\n' "${samples[@]}" | sort -n | paste -sd' ')
+    median=$(echo "$sorted" | awk '{print $2}')
+    INTAKE_NS_PER_BYTE=$(ns_per_byte "$median")
+    INTAKE_SPREAD="${sorted// /, }"
 }
 
 head -c $((1024 * 1024)) /dev/urandom >"$work/onemeg.img"
 head -c $((100 * 1024)) /dev/urandom >"$work/hundredk.img"
 { head -c $((64 * 1024 - 14)) /dev/urandom; printf '21000000050016'; } >"$work/app.adl"
 
-# The pseudo-terminal's and pellorin-sim's intake, measured on 1 MB of blocks.
-start_sim
-read -r intake_bytes intake_ms < <("$intake" "$(head -n1 "$work/sim.out")" $((1024 * 1024)))
-stop_sim
-INTAKE_NS_PER_BYTE=$(awk -v b="$intake_bytes" -v ms="$intake_ms" 'BEGIN { printf "%d", ms * 1000000 / b }')
+# The pseudo-terminal's and pellorin-sim's intake, measured on 1 MB of blocks (the RS-232 cases
+# use this one; the virtual-COM cases take samples around their runs).
+intake_sample
+INTAKE_NS_PER_BYTE=$(ns_per_byte "$INTAKE_MS")
 HARNESS_US=$(harness_us)
-echo "intake of pseudo-terminal and pellorin-sim: $intake_bytes bytes in $intake_ms ms;" \
+echo "intake of pseudo-terminal and pellorin-sim: $INTAKE_BYTES bytes in $INTAKE_MS ms;" \
     "harness around the program: $(( HARNESS_US / 1000 )).$(( HARNESS_US % 1000 / 100 )) ms (left out)"
 
-run_case "$work/onemeg.img" onemeg.img -- -c vcom -p 3
+around_intake run_case "$work/onemeg.img" onemeg.img -- -c vcom -p 3
 report "1 MB plain file, virtual COM" "$(floor_plain $((1024 * 1024)) 0 $store_delay)"
 
 run_case "$work/hundredk.img" hundredk.img -- -c serial -p 3 -b 115200
@@ -203,10 +236,10 @@ report "100 KB plain file, RS-232 115200" "$(floor_plain $((100 * 1024)) 115200 
 run_case "$work/hundredk.img" hundredk.img --store-delay never -- -c serial -p 3 -b 115200
 report "100 KB RS-232 115200, not confirmed" "$(floor_plain $((100 * 1024)) 115200 $never)"
 
-run_case "$work/hundredk.img" hundredk.img --store-delay never -- -c vcom -p 3
+around_intake run_case "$work/hundredk.img" hundredk.img --store-delay never -- -c vcom -p 3
 report "100 KB virtual COM, not confirmed" "$(floor_plain $((100 * 1024)) 0 $never)"
 
-run_case "$work/app.adl" end-3.bin -- -c vcom -p 3
+around_intake run_case "$work/app.adl" end-3.bin -- -c vcom -p 3
 report "64 KB firmware, install + reboot" "$(floor_firmware $((64 * 1024)))"
 block_wire=$(wire_us 249 115200)
 echo "    (RS-232 blocks: 249 bytes of 10 bits at 115200 bit/s, $(( block_wire / 1000 )).$(( block_wire % 1000 / 100 )) ms on the wire each, then the 40 ms pause)"
@@ -240,25 +273,28 @@ firmware_fast_reconnect_cases() {
             echo "    the plan's floor DISAGREES with the shell's" >&2
     done
 
-    local fast floor t0 t1 rc
+    local fast floor
     for fast in "" --fast-reconnect; do
-        label="64 KB firmware, 4 s boot${fast:+, fast}"
+        around_intake run_firmware_boot_case "$fast" $boot
         floor=$(( $(plan_us "$work/app.adl" vcom 0 $install_ms $store_ms $boot ${fast:+fast}) + \
             $(blocks_us $((64 * 1024)) 0) ))
-        rm -rf "$work/received" "$work/cache"
-        start_sim --link "$work/ttysim" --reboot-silence $boot
-        printf '[Ports]\nCOM3=%s\n' "$work/ttysim" >"$work/config/Vantrel/pellorin.conf"
-        rc=0
-        t0=$(now_us)
-        env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-            /usr/bin/time -v -o "$work/time.txt" "$pellorin" $fast -f "$work/app.adl" -c vcom -p 3 \
-            >"$work/run.out" 2>&1 || rc=$?
-        t1=$(now_us)
-        stop_sim
-        MEASURED=$(( (t1 - t0 - HARNESS_US) / 1000 ))
-        RSS=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-        RC=$rc
-        report "$label" "$floor"
+        report "64 KB firmware, 4 s boot${fast:+, fast}" "$floor"
     done
+}
+run_firmware_boot_case() { # fast boot_ms
+    local fast=$1 boot=$2 t0 t1 rc
+    rm -rf "$work/received" "$work/cache"
+    start_sim --link "$work/ttysim" --reboot-silence $boot
+    printf '[Ports]\nCOM3=%s\n' "$work/ttysim" >"$work/config/Vantrel/pellorin.conf"
+    rc=0
+    t0=$(now_us)
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+        /usr/bin/time -v -o "$work/time.txt" "$pellorin" $fast -f "$work/app.adl" -c vcom -p 3 \
+        >"$work/run.out" 2>&1 || rc=$?
+    t1=$(now_us)
+    stop_sim
+    MEASURED=$(( (t1 - t0 - HARNESS_US) / 1000 ))
+    RSS=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+    RC=$rc
 }
 firmware_fast_reconnect_cases

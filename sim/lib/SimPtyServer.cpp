@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +19,9 @@
 namespace {
 
 constexpr int kThreadWaitMs = 1;
+// On the real clock the thread sleeps until the next due reply, host input or a slave open, but
+// wakes at least this often for changes made from other threads (an unplug, new faults).
+constexpr int kIdleWaitMs = 100;
 constexpr std::size_t kReadBlock = 4096;
 
 void SleepRealMs(int nMs) {
@@ -49,7 +54,11 @@ bool CSimPtyServer::Open(std::string* pError) {
     }
     // Raw mode for the slave, set through the master before the host opens it: no echo, no
     // line editing, no output processing.
-    return Adopt(nMaster, szName, pError);
+    if (!Adopt(nMaster, szName, pError)) {
+        return false;
+    }
+    WatchSlaveOpens();
+    return true;
 }
 
 bool CSimPtyServer::OpenDevice(const std::string& strPath, std::string* pError) {
@@ -183,7 +192,7 @@ bool CSimPtyServer::Start() {
     m_bRunning = true;
     m_thread = std::thread([this] {
         while (!m_bStop.load() && !m_bHungUp.load()) {
-            ServeOnce(kThreadWaitMs);
+            ServeOnce(NextWaitMs());
         }
         m_bRunning = false;
     });
@@ -205,6 +214,48 @@ void CSimPtyServer::Stop() {
         close(m_nMaster);
         m_nMaster = -1;
     }
+    m_openWatch.Reset();
+}
+
+// A watch for opens of the slave: while nobody has it open the master reports a hang-up at
+// once, so the thread waits on the watch instead of polling for the next open.
+void CSimPtyServer::WatchSlaveOpens() {
+    m_openWatch.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (m_openWatch.Get() >= 0 &&
+        inotify_add_watch(m_openWatch.Get(), SlavePath().c_str(), IN_OPEN) < 0) {
+        m_openWatch.Reset();
+    }
+}
+
+void CSimPtyServer::WaitForSlaveOpen(int nWaitMs) {
+    if (m_openWatch.Get() < 0) {
+        SleepRealMs(nWaitMs);
+        return;
+    }
+    pollfd entry{m_openWatch.Get(), POLLIN, 0};
+    if (poll(&entry, 1, std::max(nWaitMs, 0)) > 0) {
+        std::uint8_t events[4096];
+        while (read(m_openWatch.Get(), events, sizeof events) > 0) {
+        }
+    }
+}
+
+int CSimPtyServer::NextWaitMs() const {
+    // A virtual clock may jump at any moment, a held piece waits for the line or the clock, and
+    // a served device's own node (not a slave of ours) shows no opens of the host's end.
+    if (dynamic_cast<const SteadyClock*>(&m_reader.Clock()) == nullptr || m_held ||
+        (m_bSlaveClosed && !m_openWatch)) {
+        return kThreadWaitMs;
+    }
+    const std::int64_t nNowMs = m_reader.Clock().NowMs();
+    std::int64_t nWaitMs = kIdleWaitMs;
+    for (const std::int64_t nAtMs : {m_reader.NextDueMs(), m_reader.RebootEndMs()}) {
+        if (nAtMs >= 0) {
+            nWaitMs = std::min(nWaitMs, nAtMs - nNowMs);
+        }
+    }
+    // A chunk already due is another channel's (the gadget's HID side takes it): never spin.
+    return static_cast<int>(std::max<std::int64_t>(nWaitMs, kThreadWaitMs));
 }
 
 void CSimPtyServer::ServeOnce(int nWaitMs) {
@@ -224,9 +275,9 @@ void CSimPtyServer::ServeOnce(int nWaitMs) {
         m_bSlaveClosed = false;
         ReadHost();
     } else if (nReady > 0 && (entry.revents & POLLHUP) != 0) {
-        // No slave open: poll does not wait, so wait here instead of spinning.
+        // No slave open: poll does not wait, so wait for the next open instead of spinning.
         m_bSlaveClosed = true;
-        SleepRealMs(nWaitMs);
+        WaitForSlaveOpen(nWaitMs);
     } else if (nReady == 0) {
         m_bSlaveClosed = false;
     }
@@ -300,6 +351,7 @@ void CSimPtyServer::HangUp() {
         close(m_nMaster);
         m_nMaster = -1;
     }
+    m_openWatch.Reset();
     m_held.reset();
     m_bHungUp = true;
 }

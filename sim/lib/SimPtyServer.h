@@ -2,15 +2,15 @@
 // Serves a simulated reader on a pseudo-terminal (the host opens the slave like a serial port)
 // or on the reader's end of a real serial device, such as a USB gadget's tty.
 // A background thread reads the host's bytes from the master and writes replies when they are
-// due on the reader's clock (with a virtual clock it looks at the clock about every real
-// millisecond). Pieces that need a read of their own wait until the clock has moved on; the
-// master cannot see when the host has read, so a piece written before the host slept may still
-// share the host's next read with the one after it. While no slave is open (the host closed
-// the port, e.g. for a reboot wait) the master reads fail with EIO; the server waits for the
-// next open, and replies due meanwhile are lost as on a real line. An unplugged reader hangs
-// up: the master is closed and the slave stays dead. On request a reader that rebooted comes
-// back on a fresh pseudo-terminal, as a USB reader comes back under a new tty node: the link
-// follows it, the old one hangs up.
+// due on the reader's clock; on the real clock it sleeps until then or until host bytes or a
+// slave open arrive (with a virtual clock it looks at the clock about every real millisecond).
+// Pieces that need a read of their own wait until the clock has moved on; the master cannot see
+// when the host has read, so a piece written before the host slept may still share the host's next
+// read with the one after it. While no slave is open (the host closed the port, e.g. for a reboot
+// wait) the master reads fail with EIO; the server waits for the next open, and replies due
+// meanwhile are lost as on a real line. An unplugged reader hangs up: the master is closed and the
+// slave stays dead. On request a reader that rebooted comes back on a fresh pseudo-terminal, as a
+// USB reader comes back under a new tty node: the link follows it, the old one hangs up.
 #pragma once
 
 #include <atomic>
@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "core/base/UniqueFd.h"
 #include "sim/lib/SimReader.h"
 
 class CSimPtyServer {
@@ -63,6 +64,10 @@ private:
     void ReadHost();
     void WriteDue();
     void HangUp();
+    // How long the serving thread may wait for host bytes before the next round.
+    int NextWaitMs() const;
+    void WatchSlaveOpens();
+    void WaitForSlaveOpen(int nWaitMs);
     // Takes the link away during a reboot and puts it back after.
     void FollowPresence();
     bool PointLink(std::string* pError);
@@ -73,6 +78,7 @@ private:
 
     CSimReader& m_reader;
     int m_nMaster = -1;
+    UniqueFd m_openWatch;            // inotify: opens of the slave
     mutable std::mutex m_pathMutex;  // the slave path changes on the serving thread
     std::string m_strSlavePath;
     std::function<void(const std::string&)> m_fnNewNode;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/base/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -8,6 +9,15 @@ void SteadyClock::Sleep(int ms) {
     if (ms > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
+}
+
+void SteadyClock::SleepUntil(std::int64_t nAtMs) {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::milliseconds(nAtMs)));
+}
+
+void SteadyClock::SleepPast(std::chrono::steady_clock::time_point tAt, int ms) {
+    std::this_thread::sleep_until(tAt + std::chrono::milliseconds(std::max(ms, 0)));
 }
 
 std::int64_t SteadyClock::NowMs() const {
@@ -26,4 +36,17 @@ void VirtualClock::Sleep(int ms) {
     }
 }
 
-std::int64_t VirtualClock::NowMs() const { return m_nNowMs.load(); }
+void VirtualClock::SleepUntil(std::int64_t nAtMs) {
+    std::int64_t nNowMs = m_nNowMs.load();
+    while (nNowMs < nAtMs && !m_nNowMs.compare_exchange_weak(nNowMs, nAtMs)) {
+    }
+}
+
+void VirtualClock::SleepPast(std::chrono::steady_clock::time_point tAt, int ms) {
+    std::this_thread::sleep_until(tAt);
+    Sleep(ms);
+}
+
+std::int64_t VirtualClock::NowMs() const {
+    return m_nNowMs.load();
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 class IClock {
@@ -11,6 +12,12 @@ public:
     virtual ~IClock() = default;
     // Pauses for ms milliseconds (no pause for 0 or less).
     virtual void Sleep(int ms) = 0;
+    // Pauses until NowMs reaches nAtMs (no pause when it already has). Waits made of several
+    // sleeps take their ends from one start, so a late wake-up does not lengthen the next.
+    virtual void SleepUntil(std::int64_t nAtMs) = 0;
+    // Pauses until ms milliseconds after the real moment tAt (which may have passed), in one
+    // sleep. Virtual time waits out the real moment, then moves on by ms.
+    virtual void SleepPast(std::chrono::steady_clock::time_point tAt, int ms) = 0;
     // Milliseconds since an arbitrary, fixed start.
     virtual std::int64_t NowMs() const = 0;
 };
@@ -19,6 +26,8 @@ public:
 class SteadyClock final : public IClock {
 public:
     void Sleep(int ms) override;
+    void SleepUntil(std::int64_t nAtMs) override;
+    void SleepPast(std::chrono::steady_clock::time_point tAt, int ms) override;
     std::int64_t NowMs() const override;
     // The program's one real clock.
     static SteadyClock& Instance();
@@ -29,6 +38,8 @@ public:
 class VirtualClock final : public IClock {
 public:
     void Sleep(int ms) override;
+    void SleepUntil(std::int64_t nAtMs) override;
+    void SleepPast(std::chrono::steady_clock::time_point tAt, int ms) override;
     std::int64_t NowMs() const override;
     void Advance(std::int64_t ms) { Sleep(static_cast<int>(ms)); }
 

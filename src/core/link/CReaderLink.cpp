@@ -235,12 +235,17 @@ bool CReaderLink::TransportGone() const {
     return (m_nMode == CONNECT_SERIAL || m_nMode == CONNECT_VCOM) && m_serial.IsGone();
 }
 
-bool CReaderLink::DrainOutput() {
+bool CReaderLink::DrainOutput(int nQuietMs) {
     if (m_pEndpoint != nullptr) {
         m_pEndpoint->Drain();
+        m_clock.Sleep(nQuietMs);
         return true;
     }
-    if ((m_nMode != CONNECT_SERIAL && m_nMode != CONNECT_VCOM) || m_serial.Flush()) {
+    if (m_nMode != CONNECT_SERIAL && m_nMode != CONNECT_VCOM) {
+        m_clock.Sleep(nQuietMs);
+        return true;
+    }
+    if (m_serial.Flush(nQuietMs)) {
         return true;
     }
     m_bOpen = false;

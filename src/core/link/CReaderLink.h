@@ -69,8 +69,8 @@ public:
     int ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
     // Returns once the bytes written so far have left a serial line; nothing to do on USB.
     // False (and the link no longer open) when the line still holds them well after their
-    // time on the wire.
-    bool DrainOutput();
+    // time on the wire. nQuietMs: then a pause of that length after the line is free.
+    bool DrainOutput(int nQuietMs = 0);
 
     // Where a file transfer stands, for the log and the failure detail: block nBlock of
     // nBlocks, counted from 1; 0 outside the data blocks.
@@ -101,6 +101,8 @@ public:
     // Sleeps nMs of a timed wait, running the wait event hook after every slice of at most
     // kWaitEventSliceMs. False when the hook ended the sleep early.
     bool SleepInWait(int nMs);
+    // The same up to a time on the link's clock.
+    bool SleepInWaitUntil(std::int64_t nEndMs);
 
     // Identity and handshake.
     bool QueryReaderInfo(ReaderStatus& status, int nWriteTimeoutMs, int nWaitMs, ReaderInfo& info);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command exchange: commands out in raw or packet form, replies in from packets or
 // unframed, and the timed wait with progress reports.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -232,8 +233,12 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
                                    ProgressCallback fnCallback, char cExpectedType) {
     m_bWaiting = true;
     const int nTickMs = nSeconds * (1000 / kWaitTicks);
+    // Each tick ends a tick after the end of the one before (plus the poll between them), not
+    // a tick after the thread woke up: late wake-ups do not add up over the wait.
+    std::int64_t nTickEndMs = m_clock.NowMs();
     for (int nTick = 1; nTick <= kWaitTicks; ++nTick) {
-        SleepInWait(nTickMs);
+        nTickEndMs += nTickMs;
+        SleepInWaitUntil(nTickEndMs);
         if (fnCallback != nullptr && !fnCallback(pContext, nTick, nPhase)) {
             status.m_nCode = RS_CANCELLED;
             m_bWaiting = false;
@@ -241,8 +246,10 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
         }
         if (cExpectedType > 0) {
             m_bPolling = true;
+            const std::int64_t nPollStartMs = m_clock.NowMs();
             const bool bPolled =
                 ReceiveReply(status, kPollWaitMs, cExpectedType, nullptr, nullptr, false);
+            nTickEndMs += m_clock.NowMs() - nPollStartMs;
             m_bPolling = false;
             if (bPolled && status.m_cResponseType == cExpectedType) {
                 status.m_nCode = RS_REPLY_BEFORE_TIMEOUT;
@@ -268,14 +275,16 @@ bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pCo
 }
 
 bool CReaderLink::SleepInWait(int nMs) {
+    return SleepInWaitUntil(m_clock.NowMs() + nMs);
+}
+
+bool CReaderLink::SleepInWaitUntil(std::int64_t nEndMs) {
     if (!m_fnWaitEvents) {
-        m_clock.Sleep(nMs);
+        m_clock.SleepUntil(nEndMs);
         return true;
     }
-    for (int nLeftMs = nMs; nLeftMs > 0;) {
-        const int nSliceMs = nLeftMs < kWaitEventSliceMs ? nLeftMs : kWaitEventSliceMs;
-        m_clock.Sleep(nSliceMs);
-        nLeftMs -= nSliceMs;
+    for (std::int64_t nNowMs = m_clock.NowMs(); nNowMs < nEndMs; nNowMs = m_clock.NowMs()) {
+        m_clock.SleepUntil(std::min<std::int64_t>(nEndMs, nNowMs + kWaitEventSliceMs));
         if (!m_fnWaitEvents()) {
             return false;
         }

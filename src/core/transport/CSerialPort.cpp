@@ -128,6 +128,9 @@ int CSerialPort::Write(const std::uint8_t* pData, int nCount) {
         SerialDeadline::Total(m_nWritePerByteMs, m_nWriteConstantMs, nCount);
     int nWritten = 0;
     while (nWritten < nCount) {
+        // Only a write tried after the limit has passed can fail for the limit: a thread kept
+        // off the processor past it looks at the line once more first.
+        const bool bTriedAfterLimit = deadline.Passed();
         const ssize_t n = ::write(m_fd, pData + nWritten, static_cast<size_t>(nCount - nWritten));
         if (n > 0) {
             nWritten += static_cast<int>(n);
@@ -142,10 +145,13 @@ int CSerialPort::Write(const std::uint8_t* pData, int nCount) {
             }
             break;
         }
-        if (deadline.Passed()) {
+        if (bTriedAfterLimit) {
             m_strFailure = std::to_string(nCount - nWritten) + " of " + std::to_string(nCount) +
                            " bytes not taken within the write time limit";
             break;
+        }
+        if (deadline.Passed()) {
+            continue;
         }
         pollfd pfd{m_fd, POLLOUT, 0};
         const int r = ::poll(&pfd, 1, deadline.PollTimeoutMs());
@@ -274,8 +280,9 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
 
 // tcdrain would wait without end for bytes that flow control holds back, so the driver's queue
 // is looked at instead, until the bytes' wire time plus a margin has passed.
-bool CSerialPort::Flush() {
+bool CSerialPort::Flush(int nQuietMs) {
     if (m_fd < 0) {
+        m_clock.Sleep(nQuietMs);
         return true;
     }
     m_strFailure.clear();
@@ -294,7 +301,9 @@ bool CSerialPort::Flush() {
             std::min<Duration>({WireTime(nQueued), kFlushLookEvery, giveUpAt - now});
         std::this_thread::sleep_for(std::max<Duration>(pause, std::chrono::milliseconds(1)));
     }
-    std::this_thread::sleep_until(m_lineFreeAt);
+    // The quiet time counts from the later of the bytes' wire time and the moment the driver
+    // was seen empty.
+    m_clock.SleepPast(std::max(m_lineFreeAt, std::chrono::steady_clock::now()), nQuietMs);
     return true;
 }
 

@@ -31,7 +31,8 @@ public:
     // pause after it is quiet on the line also where an adapter still holds bytes. False when
     // the driver still holds bytes their wire time plus a margin after the last write (flow
     // control holds the line: CTS dropped, the cable pulled); true on a closed port.
-    virtual bool Flush();
+    // nQuietMs: then stays quiet that long after the line is free, in the same sleep.
+    virtual bool Flush(int nQuietMs = 0);
     virtual void Close();
     // 0 on success, else the failing step: 1 open, 2 read state, 3 write state,
     // 4 read time limits, 5 write time limits.

@@ -66,6 +66,27 @@ TEST(WaitWithProgress, HundredTicksWithoutPollLeaveTheStatusAlone) {
     }
 }
 
+// A thread that comes back late from a tick (here 3 ms, as on a loaded host) does not move the
+// ticks after it: the wait keeps its length.
+TEST(WaitWithProgress, LateWakeUpsDoNotLengthenTheWait) {
+    SimulatedLink sim(CONNECT_USB);
+    ASSERT_NO_FATAL_FAILURE(sim.OpenAndClear());
+    Reports reports = ReportsFor(sim);
+    reports.fnAction = [&](int) {
+        sim.Clock().Sleep(3);
+        return true;
+    };
+    ReaderStatus status;
+    const std::int64_t nStart = sim.Clock().NowMs();
+
+    EXPECT_TRUE(
+        sim.Link().WaitWithProgress(status, 2, &reports, PHASE_INSTALLING, &Reports::Callback, 0));
+    ASSERT_EQ(reports.times.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(reports.times[i] - nStart, (i + 1) * 20);
+    }
+}
+
 // The reader confirms 'W' after 1.5 s; the wait ends at the first tick whose poll sees it.
 TEST(WaitWithProgress, AwaitedReplyEndsTheWaitEarly) {
     constexpr int kReplyDelayMs = 1500;

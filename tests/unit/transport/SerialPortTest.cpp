@@ -480,6 +480,29 @@ TEST_F(SerialPortTest, FlushWaitsOutTheBytesTimeOnTheWire) {
     }
 }
 
+// A quiet time after the flush starts when the line is free: on the real clock both are one
+// deadline, on virtual time the quiet time goes on the clock.
+TEST_F(SerialPortTest, FlushWithAQuietTimeWaitsItOutAfterTheWireTime) {
+    const std::vector<std::uint8_t> block(249, 'b');
+    const auto wire = std::chrono::microseconds(21615);
+    ASSERT_EQ(OpenPort(port), 0);
+    const auto start = steady_clock::now();
+    ASSERT_EQ(port.Write(block.data(), 249), 249);
+    EXPECT_TRUE(port.Flush(40));
+    EXPECT_GE(steady_clock::now() - start, wire);
+    EXPECT_EQ(clock.NowMs(), 40);
+    port.Close();
+    pty.Received(0);
+
+    CSerialPort real{SteadyClock::Instance()};
+    real.SetPathForPort([this](int) { return pty.SlavePath(); });
+    ASSERT_EQ(OpenPort(real), 0);
+    const auto realStart = steady_clock::now();
+    ASSERT_EQ(real.Write(block.data(), 249), 249);
+    EXPECT_TRUE(real.Flush(40));
+    EXPECT_GE(steady_clock::now() - realStart, wire + std::chrono::milliseconds(40));
+}
+
 TEST_F(SerialPortTest, ClosedPortDoesNothing) {
     CSerialPort never{clock};
     pty.Send("pending");

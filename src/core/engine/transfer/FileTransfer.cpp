@@ -122,12 +122,11 @@ bool SendDataFile(CReaderLink& link, ReaderStatus& status, int nWriteTimeoutMs, 
         }
         if (link.m_nMode == CONNECT_SERIAL) {
             // The pause is the reader's quiet time after the block, so it starts once the
-            // block has left the line.
-            if (!link.DrainOutput()) {
+            // block has left the line (one deadline for both).
+            if (!link.DrainOutput(transfer::kSerialBlockPauseMs)) {
                 status.m_nCode = RS_NOT_CONNECTED;
                 return false;
             }
-            link.Clock().Sleep(transfer::kSerialBlockPauseMs);
         }
     }
     link.SetTransferBlock(0, 0);
