@@ -67,3 +67,22 @@ bool CQSettingsStore::Write(const std::string& strName, const QString& value) {
     m_pSettings->sync();
     return m_pSettings->status() == QSettings::NoError;
 }
+
+std::string CQSettingsStore::FileName() const {
+    return m_pSettings ? m_pSettings->fileName().toStdString() : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> CQSettingsStore::Values() const {
+    std::vector<std::pair<std::string, std::string>> values;
+    if (!m_pSettings) {
+        return values;
+    }
+    for (const QString& key : m_pSettings->allKeys()) {
+        const QVariant value = m_pSettings->value(key);
+        const QString text = value.typeId() == QMetaType::QStringList
+                                 ? value.toStringList().join(QStringLiteral(", "))
+                                 : value.toString();
+        values.emplace_back(key.toStdString(), text.toStdString());
+    }
+    return values;
+}

@@ -8,6 +8,9 @@
 
 #include <QSettings>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/app/SettingsStore.h"
 
@@ -21,6 +24,12 @@ public:
     // Each write reaches the file at once; false when the file cannot be written.
     bool WriteUInt32(const std::string& strName, std::uint32_t nValue) override;
     bool WriteString(const std::string& strName, const std::string& strValue) override;
+
+    // The user's settings file, whether it exists or not; empty when it is unusable.
+    std::string FileName() const;
+    // Every key the store holds (the user's file and the system fallback) with its text, in
+    // the order of the keys.
+    std::vector<std::pair<std::string, std::string>> Values() const;
 
 private:
     bool Write(const std::string& strName, const QString& value);

@@ -18,6 +18,7 @@
 #include "cli/options/TerminalUsage.h"
 #include "cli/output/JsonEventSink.h"
 #include "cli/output/OutputStream.h"
+#include "cli/output/RunHeader.h"
 #include "cli/output/RunLog.h"
 #include "cli/process/Signals.h"
 #include "cli/run/OneReaderRun.h"
@@ -110,6 +111,11 @@ int RunReaders(const TerminalCommand& command) {
     CRunLog log;
     if (!log.Open(options, err)) {
         return kCannotCreateExitCode;
+    }
+    if (log.HasFile()) {
+        RunHeaderFacts facts = RunFactsOf(options, store, usbIds, strFilePath);
+        facts.devices = readers;
+        log.WriteFileHeader(RunHeaderText(facts));
     }
     InstallRunSignals(!options.bJson && ::isatty(STDOUT_FILENO) == 1);
     std::atomic<bool> bCancel{false};

@@ -95,6 +95,11 @@ const std::vector<OptionSpec>& Table() {
              }
              return true;
          }},
+        {"--support-bundle", Arity::Required,
+         [](LinuxOptions& o, std::string_view v, auto&) {
+             o.strSupportBundle = v;
+             return true;
+         }},
     };
     return table;
 }
@@ -188,6 +193,7 @@ bool ApplyShort(std::string_view token, LinuxOptions& options) {
 
 bool ExtractLinuxOptions(int& argc, char** argv, LinuxOptions& options, std::string& strError) {
     LinuxOptions parsed = options;
+    parsed.commandLine.assign(argv, argv + argc);
     std::vector<char*> kept;
     kept.reserve(static_cast<std::size_t>(argc));
     if (argc > 0) {

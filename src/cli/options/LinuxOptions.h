@@ -28,6 +28,8 @@ struct LinuxOptions {
     std::optional<std::string> identityText;  // --identity TEXT (with --plan)
     std::optional<int> nWaitSeconds;          // --wait[=SECONDS]
     FastReconnect eFastReconnect = FastReconnect::Off;  // --fast-reconnect[=probe]
+    std::string strSupportBundle;                       // --support-bundle OUT.tar.gz
+    std::vector<std::string> commandLine;  // every word as given, the program's name first
 };
 
 inline constexpr int kDefaultWaitSeconds = 60;

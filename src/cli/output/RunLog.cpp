@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/output/LogFolder.h"
 #include "core/app/Title.h"
 
 namespace {
@@ -89,30 +90,52 @@ bool CRunLog::Open(const LinuxOptions& options, COutputStream& err) {
         m_pVerbose = std::make_unique<CStreamLogSink>(err, LevelForVerbosity(options.nVerbosity));
         m_tee.Add(*m_pVerbose);
     }
+    std::string strReason;
+    int fd = -1;
     if (!options.strLogFile.empty()) {
-        std::string strReason;
-        const int fd = OpenLogFile(options.strLogFile, strReason);
-        std::FILE* pFile = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
-        if (pFile == nullptr) {
-            if (fd >= 0) {
-                strReason = std::strerror(errno);
-                ::close(fd);
-            }
-            err.Write(kLogFilePrefix + options.strLogFile + ": " + strReason + "\n");
-            return false;
-        }
+        fd = OpenLogFile(options.strLogFile, strReason);
         m_strFile = options.strLogFile;
-        m_pFile.reset(pFile);
-        m_pFileStream = std::make_unique<COutputStream>(pFile);
-        m_pFileStream->Write(RunHeaderLine());
-        m_pFileSink = std::make_unique<CStreamLogSink>(*m_pFileStream, LogLevel::Bytes);
-        m_tee.Add(*m_pFileSink);
+    } else {
+        const std::string strFolder = LogFolder();
+        fd = OpenFolderLog(strFolder, m_strFile, strReason);
+        if (fd < 0) {
+            if (options.nVerbosity > 0) {
+                err.Write("pellorin: log folder " + strFolder + ": " + strReason +
+                          "; this run keeps no log there\n");
+            }
+            return true;
+        }
+        m_bFolderLog = true;
     }
+    std::FILE* pFile = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+    if (pFile == nullptr) {
+        if (fd >= 0) {
+            strReason = std::strerror(errno);
+            ::close(fd);
+        }
+        if (m_bFolderLog) {
+            return true;
+        }
+        err.Write(kLogFilePrefix + options.strLogFile + ": " + strReason + "\n");
+        return false;
+    }
+    m_pFile.reset(pFile);
+    m_pFileStream = std::make_unique<COutputStream>(pFile);
+    m_pFileStream->Write(RunHeaderLine());
+    m_pFileSink = std::make_unique<CStreamLogSink>(*m_pFileStream, LogLevel::Bytes);
+    m_tee.Add(*m_pFileSink);
     return true;
 }
 
+void CRunLog::WriteFileHeader(const std::string& strText) {
+    if (m_pFileStream) {
+        m_pFileStream->Write(strText);
+    }
+}
+
 std::string CRunLog::FileWriteError() const {
-    if (!m_pFileStream || !m_pFileStream->IsBroken()) {
+    // The folder's log is kept on the side: its trouble never shows in the run's output.
+    if (!m_pFileStream || !m_pFileStream->IsBroken() || m_bFolderLog) {
         return {};
     }
     return kLogFilePrefix + m_strFile + ": " + std::strerror(m_pFileStream->ErrorNumber()) +

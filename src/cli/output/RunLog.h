@@ -23,13 +23,19 @@ std::string LogFileConflict(const std::string& strLogFile, const std::string& st
 
 // The log's sinks for the options: -v on stderr, --log-file at the most verbose level. The log
 // file is appended to after a line that starts the run, created 0600 when new, and must be a
-// regular file that is not a symbolic link; a failed write to it never stops the run.
+// regular file that is not a symbolic link; a failed write to it never stops the run. Without
+// --log-file the run keeps its log in the log folder instead, unless that cannot be written:
+// then it keeps none and says so only with -v.
 class CRunLog {
 public:
     // False when the log file cannot be opened; the reason then goes to err. Nothing else
     // than a regular file is opened, so that a pipe or device neither blocks nor is touched.
     bool Open(const LinuxOptions& options, COutputStream& err);
     ILogSink* Sink() { return m_tee.IsEmpty() ? nullptr : &m_tee; }
+    // Whether a log file (named or in the log folder) takes the run's log.
+    bool HasFile() const { return m_pFileStream != nullptr; }
+    // Writes lines into the log file only, after the line that starts the run.
+    void WriteFileHeader(const std::string& strText);
     // "pellorin: --log-file: FILE: No space left on device; the log is incomplete" once a
     // write to the log file failed; empty while none has.
     std::string FileWriteError() const;
@@ -46,6 +52,7 @@ private:
     std::unique_ptr<COutputStream> m_pFileStream;
     std::unique_ptr<CStreamLogSink> m_pFileSink;
     std::string m_strFile;
+    bool m_bFolderLog = false;  // the file is the run's own in the log folder
 };
 
 // The run's events into the log as well, so that a log file tells the whole run.

@@ -5,11 +5,13 @@
 
 #include "cli/options/CommandLineReason.h"
 #include "cli/options/TerminalUsage.h"
+#include "cli/output/RunHeader.h"
 #include "cli/process/Signals.h"
 #include "core/app/CommandLine.h"
 #include "core/app/Title.h"
 #include "core/base/ConnectMode.h"
 #include "devices/ReaderChoice.h"
+#include "devices/UdevDirectory.h"
 
 OneReaderRun::OneReaderRun(const TerminalCommand& command, IHidBackend& hidBackend,
                            const NamedReader* pReader)
@@ -21,6 +23,34 @@ std::string OneReaderRun::SerialDevice() const {
     }
     return settings.m_link.PortPath(settings.m_nConnectMode, settings.m_nSerialPortNum);
 }
+
+namespace {
+
+// What the log file's header says of this run. The reader the link opens: the named one, the
+// node of a serial mode as udev knows it, or on USB every reader that the link may pick.
+RunHeaderFacts HeaderFactsOf(const OneReaderRun& run) {
+    RunHeaderFacts facts =
+        RunFactsOf(run.command.options, run.store, run.usbIds, run.settings.m_strFilePath);
+    facts.nMode = run.settings.m_nConnectMode;
+    if (run.pReader != nullptr) {
+        facts.devices.push_back(run.pReader->device);
+        return facts;
+    }
+    CUdevDirectory directory;
+    const std::string strNode = run.SerialDevice();
+    if (!strNode.empty()) {
+        ReaderDevice device;
+        device.nMode = facts.nMode;
+        device.strNode = strNode;
+        facts.devices.push_back(directory.Describe(facts.nMode, strNode).value_or(device));
+    } else if (facts.nMode == CONNECT_USB) {
+        facts.devices = directory.List(CONNECT_USB, facts.nVendorId, facts.nProductId);
+        facts.strDeviceLabel = "attached reader";
+    }
+    return facts;
+}
+
+}  // namespace
 
 int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
                  const NamedReader* pReader, OneReaderWork fnWork) {
@@ -44,6 +74,9 @@ int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
     }
     if (!run.log.Open(command.options, run.err)) {
         return kCannotCreateExitCode;
+    }
+    if (run.log.HasFile()) {
+        run.log.WriteFileHeader(RunHeaderText(HeaderFactsOf(run)));
     }
     settings.m_link.SetLog(run.log.Sink());
     // From here on a signal cancels: the wait and the plan end early, and the port is freed.

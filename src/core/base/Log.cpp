@@ -33,6 +33,16 @@ void CLog::WriteBytes(std::string_view strLabel, const std::uint8_t* pData,
     Write(LogLevel::Bytes, strText);
 }
 
+CWaitLog::~CWaitLog() {
+    if (m_nPlannedMs <= 0 || !m_log.Enabled(LogLevel::Info)) {
+        return;
+    }
+    m_log.Write(LogLevel::Info, std::string(m_strWhat) + ": planned " +
+                                    std::to_string(m_nPlannedMs) + " ms, waited " +
+                                    std::to_string(m_clock.NowMs() - m_nStartMs) + " ms, status " +
+                                    std::to_string(m_nCode));
+}
+
 std::string HexBytes(const std::uint8_t* pData, std::size_t nCount) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string strHex;

@@ -53,6 +53,31 @@ private:
     LogLevel m_eMaxLevel = LogLevel::Error;
 };
 
+// Writes "<what>: planned N ms, waited M ms, status C" at LogLevel::Info as it goes out of
+// scope, the status code as it is then; a wait planned for no time writes nothing.
+class CWaitLog {
+public:
+    CWaitLog(const CLog& log, const IClock& clock, std::string_view strWhat,
+             std::int64_t nPlannedMs, const int& nCode)
+        : m_log(log),
+          m_clock(clock),
+          m_strWhat(strWhat),
+          m_nPlannedMs(nPlannedMs),
+          m_nCode(nCode),
+          m_nStartMs(clock.NowMs()) {}
+    ~CWaitLog();
+    CWaitLog(const CWaitLog&) = delete;
+    CWaitLog& operator=(const CWaitLog&) = delete;
+
+private:
+    const CLog& m_log;
+    const IClock& m_clock;
+    std::string_view m_strWhat;
+    std::int64_t m_nPlannedMs;
+    const int& m_nCode;
+    std::int64_t m_nStartMs;
+};
+
 // Lower-case hex, one space between bytes.
 std::string HexBytes(const std::uint8_t* pData, std::size_t nCount);
 

@@ -104,7 +104,11 @@ bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
         status.m_nCode = RS_USB_OPEN_FAILED;
         return false;
     }
-    m_log.Write(LogLevel::Info, "opened the USB reader");
+    if (m_log.Enabled(LogLevel::Info)) {
+        const std::string& strNode = m_hid.CurrentPath();
+        m_log.Write(LogLevel::Info,
+                    "opened the USB reader" + (strNode.empty() ? "" : " " + strNode));
+    }
     return Handshake(status, withFinalW);
 }
 

@@ -99,6 +99,43 @@ void LogReply(const CLog& log, const ReaderStatus& status, bool bReceived, bool 
     log.Write(LogLevel::Exchange, strText);
 }
 
+// What a command byte asks of the reader, for the log; null for the commands a batch file
+// passes on, whose meaning the file gives.
+const char* CommandName(std::uint8_t nCommand) {
+    switch (nCommand) {
+        case 0x05:
+            return "probe";
+        case 'P':
+            return "set parameter";
+        case 'I':
+            return "identify";
+        case 'W':
+            return "finish";
+        case 'J':
+            return "factory defaults";
+        case '1':
+            return "begin transfer";
+        case '2':
+            return "data block";
+        case '3':
+            return "end of application firmware";
+        case '4':
+            return "end of radio firmware";
+        case '5':
+            return "end of file";
+        case '6':
+            return "end of bootloader firmware";
+        case '8':
+            return "end of keyboard mapping";
+        case 'Z':
+            return "reboot";
+        case ':':
+            return "query";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 bool CReaderLink::SendsRaw() const {
@@ -144,9 +181,11 @@ bool CReaderLink::SendCommand(ReaderStatus& status, int nWriteTimeoutMs, std::ui
     }
 
     if (m_log.Enabled(LogLevel::Exchange)) {
-        m_log.Write(LogLevel::Exchange, "command " + ShowCommandByte(nCommand) +
-                                            (bRaw ? " raw, " : " packet, ") +
-                                            std::to_string(nLength) + " payload bytes");
+        const char* szName = CommandName(nCommand);
+        m_log.Write(LogLevel::Exchange,
+                    "command " + ShowCommandByte(nCommand) + (bRaw ? " raw, " : " packet, ") +
+                        std::to_string(nLength) + " payload bytes" +
+                        (szName != nullptr ? std::string(" (") + szName + ")" : std::string()));
     }
     if (!WriteBytes(nWriteTimeoutMs, send, nSendLength)) {
         m_bOpen = false;
@@ -231,6 +270,7 @@ bool CReaderLink::Transact(ReaderStatus& status, int nWriteTimeoutMs, std::uint8
 
 bool CReaderLink::WaitWithProgress(ReaderStatus& status, int nSeconds, void* pContext, int nPhase,
                                    ProgressCallback fnCallback, char cExpectedType) {
+    const CWaitLog waitLog(m_log, m_clock, "wait", std::int64_t{nSeconds} * 1000, status.m_nCode);
     m_bWaiting = true;
     const int nTickMs = nSeconds * (1000 / kWaitTicks);
     // Each tick ends a tick after the end of the one before (plus the poll between them), not

@@ -115,6 +115,9 @@ bool CReaderLink::Handshake(ReaderStatus& status, bool withFinalW) {
 
     info.m_bPacketMode = m_readerInfo.m_bPacketMode;
     m_readerInfo = info;
+    if (bOk && m_log.Enabled(LogLevel::Info)) {
+        m_log.Write(LogLevel::Info, "identity: " + DecodedIdentityText(info));
+    }
     if (!bOk) {
         m_bInitializing = false;
         return false;

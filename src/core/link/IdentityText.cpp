@@ -111,3 +111,16 @@ void FormatIdentityText(const ReaderInfo& info, char (&szText)[kIdentityTextBuff
                   static_cast<long long>(info.m_nSerialNumber), info.m_bAppMode ? 'A' : 'B',
                   info.m_nOemId, info.m_bSecondFamily ? 'D' : 'C', info.m_nFileSystemVersion);
 }
+
+std::string DecodedIdentityText(const ReaderInfo& info) {
+    char szText[200];
+    std::snprintf(szText, sizeof szText,
+                  "reader ID %010lld, application %04d, bootloader %04d, radio %04d, OEM %02d, "
+                  "file system %04d, %s, %s family, %s form",
+                  static_cast<long long>(info.m_nSerialNumber), info.m_nAppVersion,
+                  info.m_nBootVersion, info.m_nRadioVersion, info.m_nOemId,
+                  info.m_nFileSystemVersion,
+                  info.m_bAppMode ? "application mode" : "bootloader mode",
+                  info.m_bSecondFamily ? "second" : "first", info.m_bPacketMode ? "packet" : "raw");
+    return szText;
+}

@@ -4,6 +4,8 @@
 // 4-digit file-system version, without separators.
 #pragma once
 
+#include <string>
+
 #include "core/base/ReaderInfo.h"
 
 inline constexpr int kIdentityTextBufferSize = 255;
@@ -22,3 +24,7 @@ void ScanIdentityText(const char (&szText)[kIdentityTextBufferSize], ReaderInfo&
 // The identity text that ScanIdentityText reads back as info (m_bPacketMode aside): the fields
 // in their widths, 'A' or 'B' for the mode and 'D' or 'C' for the family.
 void FormatIdentityText(const ReaderInfo& info, char (&szText)[kIdentityTextBufferSize]);
+
+// The identity for a log: "reader ID 1234567890, application 0310, bootloader 0105, radio 0007,
+// OEM 05, file system 0016, application mode, first family, packet form".
+std::string DecodedIdentityText(const ReaderInfo& info);

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "core/base/Sha256.h"
 #include "core/base/UniqueFd.h"
 #include "core/engine/files/PackageFolder.h"
 #include "core/engine/files/RegularFile.h"
@@ -55,9 +57,10 @@ int OpenFolders(int rootFd, const std::vector<std::string>& parts, std::size_t n
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
-// Copies one member into outFd to its very end (so libzip checks its CRC), counting every byte
-// against the package's budget whatever the member declares.
-bool CopyMember(zip_t* pArchive, zip_uint64_t nIndex, int outFd, std::int64_t& nBudget) {
+// Reads one member to its very end (so libzip checks its CRC), handing each piece to fnPiece and
+// counting every byte against the package's budget whatever the member declares.
+template <typename PieceFn>
+bool ReadMember(zip_t* pArchive, zip_uint64_t nIndex, std::int64_t& nBudget, PieceFn fnPiece) {
     std::unique_ptr<zip_file_t, MemberCloser> member(zip_fopen_index(pArchive, nIndex, 0));
     if (!member) {
         return false;
@@ -72,10 +75,39 @@ bool CopyMember(zip_t* pArchive, zip_uint64_t nIndex, int outFd, std::int64_t& n
             return true;
         }
         nBudget -= n;
-        if (nBudget < 0 || !WriteAll(outFd, buffer, static_cast<std::size_t>(n))) {
+        if (nBudget < 0 || !fnPiece(buffer, static_cast<std::size_t>(n))) {
             return false;
         }
     }
+}
+
+bool CopyMember(zip_t* pArchive, zip_uint64_t nIndex, int outFd, std::int64_t& nBudget) {
+    return ReadMember(pArchive, nIndex, nBudget, [outFd](const char* pData, std::size_t nCount) {
+        return WriteAll(outFd, pData, nCount);
+    });
+}
+
+// Opened here so the descriptor does not leak into child processes and a pipe or device never
+// blocks the open; libzip takes it over. Null when the archive cannot be read or holds more
+// entries than the limit; nEntries is then untouched.
+std::unique_ptr<zip_t, ArchiveCloser> OpenArchive(const std::string& strArchive,
+                                                  const ZipLimits& limits, zip_int64_t& nEntries) {
+    const int nArchiveFd = OpenRegularFile(strArchive);
+    if (nArchiveFd < 0) {
+        return nullptr;
+    }
+    int nError = 0;
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_fdopen(nArchiveFd, ZIP_CHECKCONS, &nError));
+    if (!archive) {
+        ::close(nArchiveFd);
+        return nullptr;
+    }
+    const zip_int64_t nCount = zip_get_num_entries(archive.get(), 0);
+    if (nCount < 0 || nCount > limits.nMaxEntries) {
+        return nullptr;
+    }
+    nEntries = nCount;
+    return archive;
 }
 
 bool ExtractMember(zip_t* pArchive, zip_uint64_t nIndex, int rootFd, const std::string& strFolder,
@@ -119,20 +151,9 @@ bool ExtractMember(zip_t* pArchive, zip_uint64_t nIndex, int rootFd, const std::
 
 bool ExtractZipPackage(const std::string& strArchive, const std::string& strFolder,
                        const ZipLimits& limits) {
-    // Opened here so the descriptor does not leak into child processes and a pipe or device
-    // never blocks the open; libzip takes it over.
-    const int nArchiveFd = OpenRegularFile(strArchive);
-    if (nArchiveFd < 0) {
-        return false;
-    }
-    int nError = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_fdopen(nArchiveFd, ZIP_CHECKCONS, &nError));
+    zip_int64_t nEntries = 0;
+    const auto archive = OpenArchive(strArchive, limits, nEntries);
     if (!archive) {
-        ::close(nArchiveFd);
-        return false;
-    }
-    const zip_int64_t nEntries = zip_get_num_entries(archive.get(), 0);
-    if (nEntries < 0 || nEntries > limits.nMaxEntries) {
         return false;
     }
     UniqueFd root(OpenFolderNoFollow(strFolder));
@@ -145,6 +166,40 @@ bool ExtractZipPackage(const std::string& strArchive, const std::string& strFold
                            nBudget)) {
             return false;
         }
+    }
+    return true;
+}
+
+bool ZipMemberDigests(const std::string& strArchive, std::vector<ZipMemberDigest>& members,
+                      const ZipLimits& limits) {
+    members.clear();
+    zip_int64_t nEntries = 0;
+    const auto archive = OpenArchive(strArchive, limits, nEntries);
+    if (!archive) {
+        return false;
+    }
+    std::int64_t nBudget = limits.nMaxTotalBytes;
+    for (zip_int64_t i = 0; i < nEntries; ++i) {
+        const auto nIndex = static_cast<zip_uint64_t>(i);
+        const char* szName = zip_get_name(archive.get(), nIndex, 0);
+        if (szName == nullptr) {
+            return false;
+        }
+        ZipMemberDigest member{szName, 0, {}};
+        if (member.strName.empty() || member.strName.back() == '/' ||
+            member.strName.back() == '\\') {
+            continue;  // a folder holds no bytes of its own
+        }
+        CSha256 digest;
+        if (!ReadMember(archive.get(), nIndex, nBudget, [&](const char* pData, std::size_t nCount) {
+                digest.Add(pData, nCount);
+                member.nSize += static_cast<std::int64_t>(nCount);
+                return true;
+            })) {
+            return false;
+        }
+        member.strSha256 = digest.FinishHex();
+        members.push_back(std::move(member));
     }
     return true;
 }

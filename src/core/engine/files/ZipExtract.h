@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ZipLimits {
     std::int64_t nMaxEntries = 4096;
@@ -17,3 +18,15 @@ struct ZipLimits {
 // stays in the folder.
 bool ExtractZipPackage(const std::string& strArchive, const std::string& strFolder,
                        const ZipLimits& limits = {});
+
+// One member's name as the archive gives it, its size and the SHA-256 of its contents.
+struct ZipMemberDigest {
+    std::string strName;
+    std::int64_t nSize = 0;
+    std::string strSha256;
+};
+// The members of a package other than folders, in archive order, each read to its end under
+// the same limits as an expansion. False (members empty or partial) when the archive cannot be
+// read or breaks a limit.
+bool ZipMemberDigests(const std::string& strArchive, std::vector<ZipMemberDigest>& members,
+                      const ZipLimits& limits = {});

@@ -16,6 +16,8 @@ bool WaitUntilReaderBack(CReaderLink& link, ReaderStatus& status, int nSeconds, 
     const int nTickMs = nSeconds * (1000 / kWaitTicks);
     const int nReserveMs = HandshakeMs(LinkTimes{link.m_nMode, link.m_nBitsPerSecond}, true);
     auto elapsed = [&] { return static_cast<int>(clock.NowMs() - nStartMs); };
+    const CWaitLog waitLog(link.Log(), clock, "wait for the reader's return", nTotalMs,
+                           status.m_nCode);
 
     link.m_bWaiting = true;
     watch.Begin();
