@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 preset="${1:-default}"
 shift || true
 # The programs, the simulated reader and the sample package.
-packages=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-svg-dev libhidapi-dev libzip-dev libudev-dev
+packages=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-svg-dev libhidapi-dev libzip-dev libudev-dev zlib1g-dev
           nlohmann-json3-dev)
 if [ "$preset" != demo ]; then
     # Tests, benchmarks, fuzzing, the packaging checks and the USB virtual machine.

@@ -6,11 +6,15 @@
 #include "cli/commands/List.h"
 #include "cli/commands/Plan.h"
 #include "cli/commands/Readers.h"
+#include "cli/commands/SupportBundle.h"
 #include "cli/options/LinuxOptions.h"
 #include "cli/options/TerminalUsage.h"
 
 int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
     const TerminalCommand command{argc, argv, options};
+    if (!options.strSupportBundle.empty()) {
+        return RunSupportBundle(command);
+    }
     if (options.bList) {
         return RunList(command);
     }

@@ -282,5 +282,5 @@ bool ExtractLinuxOptions(int& argc, char** argv, LinuxOptions& options, std::str
 bool WantsTerminal(const LinuxOptions& options) {
     // Several readers at once have only a terminal face; the wizard serves one reader.
     return options.bTerminal || options.bJson || options.bList || options.bPlan || options.bAll ||
-           options.devices.size() > 1;
+           options.devices.size() > 1 || !options.strSupportBundle.empty();
 }
