@@ -93,11 +93,12 @@ inline int WaitExitCode(pid_t pid) {
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
 }
 
-// The environment of a run that shares nothing with other runs: settings and cache in strDir
-// (ends in '/'), no display, English texts.
+// The environment of a run that shares nothing with other runs: settings, cache and kept logs
+// in strDir (ends in '/'), no display, English texts.
 inline std::map<std::string, std::string> PrivateRunEnvironment(const std::string& strDir) {
     return {{"XDG_CONFIG_HOME", strDir + "config"},
             {"XDG_CACHE_HOME", strDir + "cache"},
+            {"XDG_STATE_HOME", strDir + "state"},
             {"DISPLAY", ""},
             {"WAYLAND_DISPLAY", ""},
             {"QT_QPA_PLATFORM", ""},

@@ -31,6 +31,7 @@ protected:
     std::map<std::string, std::string> Env() const {
         return {{"XDG_CONFIG_HOME", dir / "config"},
                 {"XDG_CACHE_HOME", dir / "cache"},
+                {"XDG_STATE_HOME", dir / "state"},
                 {"DISPLAY", ""},
                 {"WAYLAND_DISPLAY", ""},
                 {"QT_QPA_PLATFORM", ""},
@@ -489,7 +490,7 @@ TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
     // -v: commands and replies with time stamps, no bytes; -vv adds the bytes.
     const RunResult verbose = With({"-v"});
     EXPECT_EQ(verbose.nExitCode, 0) << verbose.strErr;
-    EXPECT_NE(verbose.strErr.find("] command 'I' packet, 0 payload bytes\n"), std::string::npos)
+    EXPECT_NE(verbose.strErr.find("] command 'I' packet, 0 payload bytes (identify)\n"), std::string::npos)
         << verbose.strErr;
     EXPECT_NE(verbose.strErr.find("] reply 'i' \""), std::string::npos);
     EXPECT_EQ(verbose.strErr.find("] write "), std::string::npos);
