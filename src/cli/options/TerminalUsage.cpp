@@ -48,6 +48,7 @@ std::string ShellUsage() {
         "--identity TEXT\t: With --plan: no reader, plan for this 30-character identity.\n"
         "--wait[=S]\t: Wait up to S seconds (60) for the reader to appear.\n"
         "--fast-reconnect[=probe]: End reboot waits when the reader is back.\n"
+        "--support-bundle OUT.tar.gz: Pack logs, settings and reader state for support.\n"
         "--version\t: Print the version.\n" +
         std::string(ReaderOptionsHelp());
     return strText;

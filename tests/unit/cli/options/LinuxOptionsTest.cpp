@@ -71,6 +71,8 @@ TEST(LinuxOptionsTest, OptionsAreTakenOutWhereverTheyStand) {
                                       "--all",
                                       "-q",
                                       "--terminal",
+                                      "--support-bundle",
+                                      "out.tar.gz",
                                       "--verbose"});
     ASSERT_TRUE(result.bOk) << result.strError;
     EXPECT_EQ(result.rest, (Tokens{"-f", "app.dl", "-c", "usb"}));
@@ -82,7 +84,14 @@ TEST(LinuxOptionsTest, OptionsAreTakenOutWhereverTheyStand) {
     EXPECT_EQ(o.eFastReconnect, FastReconnect::Probe);
     EXPECT_EQ(o.strLogFile, "run.log");
     EXPECT_EQ(o.identityText, "I00123456789012345678901234567");
+    EXPECT_EQ(o.strSupportBundle, "out.tar.gz");
+    // The whole line as given stays for the log.
+    ASSERT_EQ(o.commandLine.size(), 25u);
+    EXPECT_EQ(o.commandLine.front(), "pellorin");
+    EXPECT_EQ(o.commandLine[12], "--log-file=run.log");
     EXPECT_TRUE(WantsTerminal(o));
+    // A bundle is written in the terminal whatever the display.
+    EXPECT_TRUE(WantsTerminal(Extract({"--support-bundle", "b.tar.gz"}).options));
 }
 
 TEST(LinuxOptionsTest, ValuesOfWaitAndFastReconnect) {
