@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/options/LinuxOptions.h"
@@ -89,12 +91,18 @@ void AddSettings(const CQSettingsStore& store, std::vector<Member>& members) {
 
 void AddUdev(const UsbIds& usbIds, std::vector<Member>& members) {
     std::string strRules;
+    std::vector<std::pair<dev_t, ino_t>> seen;  // /lib is often /usr/lib
     for (const char* szFolder : kRuleFolders) {
         const std::string strPath = std::string(szFolder) + "/" + kRuleName;
+        struct stat st {};
         std::string strRule;
-        if (ReadRegularFile(strPath, strRule)) {
-            strRules += "==== " + strPath + "\n" + strRule;
+        if (::stat(strPath.c_str(), &st) != 0 ||
+            std::find(seen.begin(), seen.end(), std::pair(st.st_dev, st.st_ino)) != seen.end() ||
+            !ReadRegularFile(strPath, strRule)) {
+            continue;
         }
+        seen.emplace_back(st.st_dev, st.st_ino);
+        strRules += "==== " + strPath + "\n" + strRule;
     }
     members.push_back(
         {"udev/rules.txt", "the readers' udev rule as installed",
