@@ -79,6 +79,9 @@ TEST_F(SupportTest, TheLogHeaderTellsWhatRanOnWhichPackageAndReader) {
         zip.Add("docs/b.txt", second);
         zip.Write();
     }
+    // A secret among the settings stays out of the log.
+    WriteFile(dir / "config/Vantrel/pellorin.conf",
+              "[General]\nUploadPassword=hunter2\n[Ports]\nCOM3=" + sim->SlavePath() + "\n");
     const RunResult run = Download(dir / "my pack.zip", {"--log-file", dir / "run.log"}, Env());
     ASSERT_EQ(run.nExitCode, 0) << run.strOut << run.strErr;
     const std::string strLog = ReadText(dir / "run.log");
@@ -91,6 +94,7 @@ TEST_F(SupportTest, TheLogHeaderTellsWhatRanOnWhichPackageAndReader) {
             (dir / "run.log") + "\n",
         "settings file: " + (dir / "config/Vantrel/pellorin.conf") + "\n",
         "setting: Ports/COM3 = " + sim->SlavePath() + "\n",
+        "setting: UploadPassword = (hidden)\n",
         "USB IDs: vendor 1209, product 0001\n",
         "mode: vcom\n",
         "package: " + strPackage + ", " + std::to_string(fs::file_size(strPackage)) +
@@ -108,6 +112,7 @@ TEST_F(SupportTest, TheLogHeaderTellsWhatRanOnWhichPackageAndReader) {
     for (const std::string& strLine : expected) {
         EXPECT_NE(strLog.find(strLine), std::string::npos) << strLine << "\n" << strLog;
     }
+    EXPECT_EQ(strLog.find("hunter2"), std::string::npos);
     EXPECT_TRUE(std::regex_search(
         strLog, std::regex(R"(\nstart: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \(local [-0-9: +]+\)\n)")))
         << strLog;
@@ -164,7 +169,8 @@ TEST_F(SupportTest, RunsKeepTheirLastLogsInTheFolderAndNeverSayMoreForIt) {
 TEST_F(SupportTest, TheBundleHoldsWhatItListsAndNothingElse) {
     // Settings that no attached reader matches, so the bundle's content is the same anywhere.
     WriteFile(dir / "config/Vantrel/pellorin.conf",
-              "[General]\nUsbVendorId=1\nUsbProductId=1\n[Ports]\nCOM3=/dev/null\n");
+              "[General]\nUsbVendorId=1\nUsbProductId=1\n[Fleet]\nApiToken = abc123\n[Ports]\n"
+              "COM3=/dev/null\n");
     WriteFile(dir / "config/Vantrel/other.conf", "private\n");
     WriteFile(dir / "home/notes.txt", "private\n");
     const std::string strFolder = dir / "state/pellorin/logs/";
@@ -202,7 +208,10 @@ TEST_F(SupportTest, TheBundleHoldsWhatItListsAndNothingElse) {
     }
     const ChildOutput settings =
         RunCollectingOutput({"tar", "xzOf", strOut, "settings/pellorin.conf"}, 30000);
-    EXPECT_EQ(settings.strOutput, ReadText(dir / "config/Vantrel/pellorin.conf"));
+    // The settings as they are, but for the value of a secret.
+    EXPECT_EQ(settings.strOutput,
+              "[General]\nUsbVendorId=1\nUsbProductId=1\n[Fleet]\nApiToken =(hidden)\n[Ports]\n"
+              "COM3=/dev/null\n");
     const ChildOutput list =
         RunCollectingOutput({"tar", "xzOf", strOut, "list-identify.txt"}, 30000);
     EXPECT_NE(list.strOutput.find("no reader (USB ID 0001:0001) is attached"), std::string::npos)

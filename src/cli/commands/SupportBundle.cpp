@@ -18,6 +18,7 @@
 #include "cli/options/LinuxOptions.h"
 #include "cli/options/TerminalUsage.h"
 #include "cli/output/LogFolder.h"
+#include "cli/output/RunHeader.h"
 #include "cli/output/RunLog.h"
 #include "cli/output/TarGzWriter.h"
 #include "cli/process/ChildOutput.h"
@@ -81,10 +82,37 @@ void AddLogs(std::vector<Member>& members) {
     }
 }
 
+// The settings file's text with the value of each secret setting replaced ("Token=(hidden)").
+std::string WithoutSecrets(const std::string& strText) {
+    std::string strShown;
+    std::size_t nStart = 0;
+    while (nStart < strText.size()) {
+        std::size_t nEnd = strText.find('\n', nStart);
+        nEnd = nEnd == std::string::npos ? strText.size() : nEnd + 1;
+        std::string strLine = strText.substr(nStart, nEnd - nStart);
+        const std::size_t nEquals = strLine.find('=');
+        if (nEquals != std::string::npos) {
+            std::string strKey = strLine.substr(0, nEquals);
+            strKey.erase(strKey.find_last_not_of(" \t") + 1);
+            strKey.erase(0, strKey.find_first_not_of(" \t"));
+            if (IsSecretSetting(strKey)) {
+                strLine = strLine.substr(0, nEquals + 1) + kHiddenValue +
+                          (strLine.ends_with('\n') ? "\n" : "");
+            }
+        }
+        strShown += strLine;
+        nStart = nEnd;
+    }
+    return strShown;
+}
+
 void AddSettings(const CQSettingsStore& store, std::vector<Member>& members) {
     const std::string strFile = store.FileName();
-    Member member{"settings/pellorin.conf", "the settings file " + strFile, {}};
-    if (!strFile.empty() && ReadRegularFile(strFile, member.strContents)) {
+    Member member{
+        "settings/pellorin.conf", "the settings file " + strFile + ", secrets hidden", {}};
+    std::string strText;
+    if (!strFile.empty() && ReadRegularFile(strFile, strText)) {
+        member.strContents = WithoutSecrets(strText);
         members.push_back(std::move(member));
     }
 }

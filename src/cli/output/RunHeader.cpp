@@ -92,6 +92,20 @@ void AddDevice(const std::string& strLabel, const ReaderDevice& device,
 
 }  // namespace
 
+bool IsSecretSetting(const std::string& strKey) {
+    std::string strLower;
+    for (const char c : strKey) {
+        strLower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    for (const char* szWord :
+         {"password", "passphrase", "passwd", "secret", "token", "credential"}) {
+        if (strLower.find(szWord) != std::string::npos) {
+            return true;
+        }
+    }
+    return strLower.ends_with("key");
+}
+
 RunHeaderFacts RunFactsOf(const LinuxOptions& options, const CQSettingsStore& store, UsbIds usbIds,
                           const std::string& strPackage) {
     RunHeaderFacts facts;
@@ -136,7 +150,8 @@ std::string RunHeaderText(const RunHeaderFacts& facts) {
     lines.push_back("settings file: " + (facts.strSettingsFile.empty() ? std::string("(none)")
                                                                        : facts.strSettingsFile));
     for (const auto& [strKey, strValue] : facts.settingsValues) {
-        lines.push_back("setting: " + strKey + " = " + strValue);
+        lines.push_back("setting: " + strKey + " = " +
+                        (IsSecretSetting(strKey) ? std::string(kHiddenValue) : strValue));
     }
     lines.push_back("USB IDs: vendor " + HexId(facts.nVendorId) + ", product " +
                     HexId(facts.nProductId));

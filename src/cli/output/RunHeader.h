@@ -31,6 +31,12 @@ struct RunHeaderFacts {
 RunHeaderFacts RunFactsOf(const LinuxOptions& options, const CQSettingsStore& store, UsbIds usbIds,
                           const std::string& strPackage);
 
+// Whether a setting's name says that it holds a secret (a password, passphrase, token, secret,
+// credential or key): such values never go into a log or a bundle.
+bool IsSecretSetting(const std::string& strKey);
+// The text that stands in for a secret value.
+inline constexpr char kHiddenValue[] = "(hidden)";
+
 // The command line as a shell would read it back: words quoted where they need it.
 std::string QuotedCommandLine(const std::vector<std::string>& words);
 
