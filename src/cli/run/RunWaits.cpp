@@ -2,6 +2,7 @@
 #include "cli/run/RunWaits.h"
 
 #include "cli/process/Signals.h"
+#include "core/base/StatusCodes.h"
 #include "core/engine/presence/ReaderWaits.h"
 
 bool WaitWithCountdown(std::FILE* pErr, bool bTerminal, const CountdownWait& fnWait) {
@@ -55,10 +56,16 @@ void CReaderWaits::WaitBeforeOpening(std::FILE* pErr, bool bTerminal) {
         BitsPerSecondFromIndex(m_settings.m_nBitsPerSecondIndex));
     // A cancel ends the wait like a reader that came; the run then opens nothing.
     const auto fnPresent = [&fnReaderPresent] { return CancelSignal() != 0 || fnReaderPresent(); };
-    WaitWithCountdown(pErr, bTerminal, [&](const std::function<void(int)>& fnCountdown) {
-        return WaitForReader(m_settings.m_link.Clock(), *m_options.nWaitSeconds, fnPresent,
-                             fnCountdown);
-    });
+    int nCode = RS_OK;
+    const CWaitLog waitLog(m_settings.m_link.Log(), m_settings.m_link.Clock(),
+                           "wait for the reader to appear",
+                           std::int64_t{*m_options.nWaitSeconds} * 1000, nCode);
+    const bool bPresent =
+        WaitWithCountdown(pErr, bTerminal, [&](const std::function<void(int)>& fnCountdown) {
+            return WaitForReader(m_settings.m_link.Clock(), *m_options.nWaitSeconds, fnPresent,
+                                 fnCountdown);
+        });
+    nCode = bPresent ? RS_OK : RS_NOT_CONNECTED;
 }
 
 void CReaderWaits::Attach(CDownloadJob& job) {
