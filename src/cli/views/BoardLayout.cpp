@@ -20,8 +20,11 @@ constexpr int kPhaseWidth = 24;
 constexpr int kLabelMinWidth = 12;
 constexpr int kFileMinWidth = 8;
 constexpr int kFileWidth = 20;
-// The summary's label column is at least this wide, as is the message beside it.
+// The summary's label column is kSummaryLabelWidth wide when there is room, no narrower than
+// kSummaryLabelFloor to make room for the messages, and leaves the messages at least
+// kSummaryMessageMinWidth.
 constexpr int kSummaryLabelWidth = 28;
+constexpr int kSummaryLabelFloor = 24;
 constexpr int kSummaryMessageMinWidth = 20;
 // " " reader ID " " code "  " between the summary's label and its message.
 constexpr int kSummaryMiddleWidth = 1 + kReaderIdWidth + 1 + 4 + 2;
@@ -291,9 +294,21 @@ std::string SummaryTable(const std::vector<SummaryRow>& rows, const std::string&
     for (const SummaryRow& row : rows) {
         labels.push_back(row.strLabel);
     }
-    const int nLabelWidth = std::max(
-        kLabelMinWidth, std::min(std::max(kSummaryLabelWidth, LongestWidth(labels)),
-                                 nAvailable - kSummaryMiddleWidth - kSummaryMessageMinWidth));
+    // The label column as wide as the longest label (at least the classic width) while every
+    // message fits beside it; else the labels give way (to their distinguishing part) before a
+    // message is broken, down to a floor.
+    int nLongestMessage = 0;
+    for (const SummaryRow& row : rows) {
+        nLongestMessage = std::max(nLongestMessage, DisplayWidth(row.strMessage));
+    }
+    const int nLongestLabel = std::max(LongestWidth(labels), DisplayWidth("Device"));
+    const int nRoom = nAvailable - kSummaryMiddleWidth - nLongestMessage;
+    int nLabelWidth = std::max(kSummaryLabelWidth, nLongestLabel);
+    if (nLabelWidth > nRoom) {
+        nLabelWidth = std::min(nLongestLabel, std::max(kSummaryLabelFloor, nRoom));
+    }
+    nLabelWidth = std::min(nLabelWidth, std::max(kLabelMinWidth, nAvailable - kSummaryMiddleWidth -
+                                                                     kSummaryMessageMinWidth));
     const std::vector<std::string> fitted = FitLabels(labels, nLabelWidth);
     const int nIndent = nLabelWidth + kSummaryMiddleWidth;
     // Too narrow for a message beside its row: it goes below, as a detail does.

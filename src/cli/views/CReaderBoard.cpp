@@ -62,22 +62,25 @@ void CReaderBoard::DrawRows() {
         frame.headerLines = m_fnHeaderLines();
     }
     const std::vector<std::string> lines = BoardLines(m_rows, m_nChanges, frame);
+    // One write for the whole board, so that the terminal never shows half a draw.
+    std::string strDraw;
     // Back to the board's first line; the terminal stops the cursor at the screen's top.
     if (m_nDrawnLines > 0) {
-        std::fprintf(m_pOut, "\x1b[%zuA", m_nDrawnLines);
+        strDraw += "\x1b[" + std::to_string(m_nDrawnLines) + "A";
     }
     // After a resize the terminal may have rewrapped the old lines: clear everything below.
     if (bResized) {
-        std::fputs("\x1b[J", m_pOut);
+        strDraw += "\x1b[J";
     }
     m_bDrawn = true;
     for (const std::string& strLine : lines) {
-        std::fprintf(m_pOut, "\x1b[2K%s\n", strLine.c_str());
+        strDraw += "\x1b[2K" + strLine + "\n";
     }
     // Lines of a taller board drawn before stay below the new one otherwise.
     if (lines.size() < m_nDrawnLines) {
-        std::fputs("\x1b[J", m_pOut);
+        strDraw += "\x1b[J";
     }
+    std::fwrite(strDraw.data(), 1, strDraw.size(), m_pOut);
     m_nDrawnLines = lines.size();
     std::fflush(m_pOut);
 }
