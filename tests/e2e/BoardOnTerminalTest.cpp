@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -149,13 +150,27 @@ TEST_P(BoardOnTerminalTest, NothingScrollsIntoTheHistoryDuringTheRun) {
         << strSummary;
     EXPECT_FALSE(ReadText(dir / "exit").empty());
 
-    // The screen to show: the last one on which some readers are done and others still busy.
+    // The screen to show: the one with most readers both done and still busy.
+    auto Mix = [](const std::string& strScreen) {
+        int nDone = 0;
+        int nBusy = 0;
+        const std::regex counts("Installing/rebooting ([0-9]+)  Done ([0-9]+)");
+        std::smatch match;
+        if (std::regex_search(strScreen, match, counts)) {
+            nBusy = std::stoi(match[1]);
+            nDone = std::stoi(match[2]);
+        } else {
+            std::istringstream lines(strScreen);
+            for (std::string strLine; std::getline(lines, strLine);) {
+                nDone += strLine.find(" done ") != std::string::npos ? 1 : 0;
+                nBusy += strLine.find(" storing ") != std::string::npos ? 1 : 0;
+            }
+        }
+        return std::min(nDone, nBusy);
+    };
     std::string strDuring = screens[screens.size() / 2];
     for (const std::string& strScreen : screens) {
-        const bool bDone = strScreen.find(" done ") != std::string::npos ||
-                           (strScreen.find("Done ") != std::string::npos &&
-                            strScreen.find("Done 0 ") == std::string::npos);
-        if (bDone && strScreen.find("storing") != std::string::npos) {
+        if (Mix(strScreen) > Mix(strDuring)) {
             strDuring = strScreen;
         }
     }

@@ -112,7 +112,6 @@ void CReaderRowView::EndFile(const std::string& strName, bool bOk) {
     if (m_pNext != nullptr) {
         m_pNext->EndFile(strName, bOk);
     }
-    SetStage(std::string());
 }
 
 void CReaderRowView::ShowResult(const std::string& strText, bool bSuccess) {

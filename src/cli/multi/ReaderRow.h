@@ -14,8 +14,8 @@ struct ReaderRow {
     std::int64_t nReaderId = 0;  // the reader's serial number once its identity is known
     std::string strFile;         // the file being sent
     std::string strPhase;        // the phase text ("Installing..."), empty between steps
-    // The phase's name ("sending", "installing": see PhaseEvent), empty before the first
-    // phase and between files.
+    // The name of the latest phase ("sending", "installing": see PhaseEvent), empty before
+    // the first.
     std::string strStage;
     int nCurrent = 0;  // percent of the current step
     int nOverall = 0;  // percent of the whole run
