@@ -85,6 +85,7 @@ protected:
             settings.m_bSetFactoryDefs = true;
             settings.m_strFilePath = files / "update.zip";
             settings.m_strFileName = "update.zip";
+            settings.m_bSkipCurrent = bSkipCurrent;
         };
         setup.strTempFolder = cache / "pellorin/";
         return setup;
@@ -109,6 +110,7 @@ protected:
     CHidBackendDirectory directory{bus};
     std::array<std::unique_ptr<SimSlot>, kReaders> slots;
     RecordingEvents events;
+    bool bSkipCurrent = false;
 };
 
 TEST_F(ReaderJobsTest, EachReaderGetsItsFilesOnceAlsoWhenOneComesBackUnderANewNode) {
@@ -144,6 +146,36 @@ TEST_F(ReaderJobsTest, EachReaderGetsItsFilesOnceAlsoWhenOneComesBackUnderANewNo
     EXPECT_EQ(slots[1]->adapter.Path(), "/dev/hidraw9");
     EXPECT_GE(bus.OpenCount("/dev/hidraw9"), 1);
     EXPECT_EQ(bus.OpenHandleCount(), 0);
+}
+
+// Firmware only, run twice with --skip-current: the first run installs it and reports each
+// reader's versions before and after; the second sends nothing and has nothing to do.
+TEST_F(ReaderJobsTest, ASecondRunThatSkipsCurrentFirmwareHasNothingToDoForAnyReader) {
+    {
+        ZipBuilder zip(files / "update.zip");
+        zip.Add("app.adl", firmware);
+        zip.Write();
+    }
+    bSkipCurrent = true;
+    const std::vector<ReaderOutcome> first = Run();
+    ASSERT_EQ(first.size(), kReaders);
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        EXPECT_EQ(first[i].nCode, RS_OK) << first[i].strMessage;
+        EXPECT_EQ(first[i].versions.first.m_nAppVersion, 310);
+        EXPECT_EQ(first[i].versions.last.m_nAppVersion, 2100);
+        EXPECT_EQ(first[i].strMessage, "The .zip file was successfully downloaded.");
+        slots[i]->reader.ClearRecords();
+    }
+
+    const std::vector<ReaderOutcome> second = Run();
+    ASSERT_EQ(second.size(), kReaders);
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        EXPECT_EQ(second[i].nCode, RS_OK);
+        EXPECT_EQ(second[i].strMessage, "Nothing to do: every file is already installed.");
+        EXPECT_TRUE(second[i].versions.NothingToDo());
+        EXPECT_EQ(second[i].versions.first.m_nAppVersion, 2100);
+        EXPECT_TRUE(slots[i]->reader.Files().empty()) << "reader " << i;
+    }
 }
 
 TEST_F(ReaderJobsTest, AReaderUnpluggedForGoodFailsAloneWithItsCode) {
