@@ -36,6 +36,53 @@
 #include "devices/UdevDirectory.h"
 #include "settings/CQSettingsStore.h"
 
+namespace {
+
+// --json with readers that cannot be chosen: nothing starts, yet every reader named ends with
+// its done and summary objects (--all, with none there, with one done for the run), so that a
+// program that reads the stream to its end learns the outcome. Each named reader carries its
+// own reason, or the run's when it is there but another one is not.
+void ReportRefusedChoice(COutputStream& out, IDeviceDirectory& directory,
+                         const ReaderChoiceRequest& request, const std::string& strError,
+                         const std::string& strFilePath) {
+    ReaderStatus status;
+    status.m_nCode = OpenFailureCode(request.nMode);
+    std::vector<ReaderOutcome> outcomes;
+    for (const std::string& strName : request.named) {
+        ReaderChoiceRequest one = request;
+        one.named = {strName};
+        std::vector<ReaderDevice> chosen;
+        std::string strOwnError;
+        ReaderOutcome outcome;
+        outcome.device.strNode = strName;
+        outcome.strDetail =
+            ChooseReaders(directory, one, chosen, strOwnError) ? strError : strOwnError;
+        outcomes.push_back(outcome);
+    }
+    if (request.named.empty()) {
+        outcomes.push_back(ReaderOutcome{});
+        outcomes.back().strDetail = strError;
+    }
+    CJsonEventSink json(out);
+    for (ReaderOutcome& outcome : outcomes) {
+        outcome.nCode = status.m_nCode;
+        outcome.strMessage = FormatFinalMessage(status);
+        DoneEvent done;
+        done.strDevice = outcome.device.strNode;
+        done.nCode = outcome.nCode;
+        done.strResult = RunResultText(strFilePath, false);
+        done.strMessage = outcome.strMessage;
+        done.strDetail = outcome.strDetail;
+        json.OnDone(done);
+    }
+    // The summaries are the readers'; --all found none to sum up.
+    for (std::size_t i = 0; i < request.named.size(); ++i) {
+        json.OnSummary(SummaryEventOf(outcomes[i], 0));
+    }
+}
+
+}  // namespace
+
 int RunReaders(const TerminalCommand& command) {
     const int argc = command.argc;
     char** argv = command.argv;
@@ -85,6 +132,10 @@ int RunReaders(const TerminalCommand& command) {
     }
     if (!bChosen) {
         std::fprintf(stderr, "pellorin: %s\n", strError.c_str());
+        if (options.bJson) {
+            COutputStream out(stdout);
+            ReportRefusedChoice(out, directory, request, strError, strFilePath);
+        }
         return OpenFailureCode(nMode);
     }
     // A plan and a wait for a reader to appear are for one reader; several never download
