@@ -373,7 +373,7 @@ case_many_readers() {
         --gadget-tty "$(gadget_tty_node g4)" --record "$DIR/rec4" --serial 1000000004 \
         --reboot-silence 3000 >"$DIR/sim4.out" 2>"$DIR/sim4.err" &
     sim4=$!
-    many_readers_steps
+    ${TWO_READER_STEPS:-many_readers_steps}
     result=$?
     kill "$sim4" 2>/dev/null
     wait "$sim4"
@@ -434,6 +434,8 @@ many_readers_steps() {
     [ "$(wc -l < "$DIR/sim4.err")" = "$lines4" ] || { WHY="the other reader was sent to"; return 1; }
 }
 
+. /usbvm/cases-fleet.sh
+
 # Every case, or those that the kernel command line names (usbvm.cases=a,b). The long case
 # runs in the background on its own reader; its line comes when it ends.
 run_cases() {
@@ -475,4 +477,4 @@ usb-leave-in-install:case_usb_leave_in_install
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
 vcom-unplug-in-wait:case_vcom_unplug_in_wait rs232-held-line:case_rs232_held_line
 wizard-monitor:case_wizard_monitor
-many-readers:case_many_readers"
+many-readers:case_many_readers many-readers-fast-reconnect:case_many_readers_fast_reconnect"
