@@ -379,7 +379,7 @@ case_many_readers() {
         --gadget-tty "$(gadget_tty_node g4)" --record "$DIR/rec4" --serial 1000000004 \
         --reboot-silence 3000 >"$DIR/sim4.out" 2>"$DIR/sim4.err" &
     sim4=$!
-    many_readers_steps
+    ${TWO_READER_STEPS:-many_readers_steps}
     result=$?
     kill "$sim4" 2>/dev/null
     wait "$sim4"
@@ -478,9 +478,11 @@ run_cases() {
     set -- $LANE_PIDS
     selected usb-removal-watch &&
         start_lane watch g2 dummy_udc.1 PLRVM0002 "$WATCH_PID" hid usb-removal-watch:case_usb_removal_watch
-    { selected usb-leave-in-install || selected many-readers; } &&
+    { selected usb-leave-in-install || selected many-readers ||
+        selected many-readers-fast-reconnect; } &&
         start_lane install g5 dummy_udc.3 PLRVM0005 "$1" hid \
-            usb-leave-in-install:case_usb_leave_in_install many-readers:case_many_readers
+            usb-leave-in-install:case_usb_leave_in_install many-readers:case_many_readers \
+            many-readers-fast-reconnect:case_many_readers_fast_reconnect
     for c in $FIRST_CASES; do
         selected "${c%%:*}" && run_case "${c%%:*}" "${c#*:}"
     done
