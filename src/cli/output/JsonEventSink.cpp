@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/output/JsonText.h"
+#include "devices/ReaderChoice.h"
 
 using nlohmann::json;
 
@@ -28,6 +29,17 @@ void WriteLine(COutputStream& out, const json& object) {
     out.Write(object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
+// The reader's identity under the names of the identity event.
+void AddIdentity(json& object, const ReaderInfo& info) {
+    object["reader_id"] = info.m_nSerialNumber;
+    object["app_version"] = info.m_nAppVersion;
+    object["boot_version"] = info.m_nBootVersion;
+    object["radio_version"] = info.m_nRadioVersion;
+    object["file_system_version"] = info.m_nFileSystemVersion;
+    object["oem_id"] = info.m_nOemId;
+    object["reader_mode"] = info.m_bAppMode ? "application" : "bootloader";
+}
+
 }  // namespace
 
 void CJsonEventSink::OnStart(const StartEvent& event) {
@@ -42,14 +54,7 @@ void CJsonEventSink::OnStart(const StartEvent& event) {
 
 void CJsonEventSink::OnIdentity(const IdentityEvent& event) {
     json object = Base("identity", event);
-    const ReaderInfo& info = event.info;
-    object["reader_id"] = info.m_nSerialNumber;
-    object["app_version"] = info.m_nAppVersion;
-    object["boot_version"] = info.m_nBootVersion;
-    object["radio_version"] = info.m_nRadioVersion;
-    object["file_system_version"] = info.m_nFileSystemVersion;
-    object["oem_id"] = info.m_nOemId;
-    object["reader_mode"] = info.m_bAppMode ? "application" : "bootloader";
+    AddIdentity(object, event.info);
     object["status_line"] = event.strStatusLine;
     WriteLine(m_out, object);
 }
@@ -126,5 +131,23 @@ void CJsonEventSink::OnSummary(const SummaryEvent& event) {
     object["code"] = event.nCode;
     object["ok"] = event.bOk;
     object["message"] = event.strMessage;
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnReader(const ListedReaderEvent& event) {
+    json object = Base("reader", event);
+    object["mode"] = ModeName(event.nMode);
+    object["serial"] = NullIfEmpty(event.strSerial);
+    object["usb_id"] = event.nVendorId == 0 && event.nProductId == 0
+                           ? json(nullptr)
+                           : json(UsbIdText(event.nVendorId, event.nProductId));
+    if (event.bIdentifyAsked) {
+        object["identified"] = event.bIdentified;
+        object["code"] = event.nCode;
+        object["message"] = event.strMessage;
+        if (event.bIdentified) {
+            AddIdentity(object, event.info);
+        }
+    }
     WriteLine(m_out, object);
 }

@@ -32,7 +32,8 @@ bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest&
         return true;
     }
     if (nSeconds <= 0 || request.bAll || request.named.size() != 1 ||
-        directory.Describe(request.nMode, request.named.front()).has_value()) {
+        directory.Describe(request.nMode, ParseReaderName(request.named.front()).strValue)
+            .has_value()) {
         return false;
     }
     // A cancel ends the wait; the choice then stays refused.
@@ -41,6 +42,26 @@ bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest&
         [&] { return CancelSignal() != 0 || ChooseReaders(directory, request, chosen, strError); },
         fnCountdown);
     return !chosen.empty();
+}
+
+std::vector<ReaderDevice> ListReadersWithin(
+    IDeviceDirectory& directory, const std::vector<int>& modes, std::uint16_t nVendorId,
+    std::uint16_t nProductId, std::size_t nWanted, IClock& clock, int nSeconds,
+    const std::function<void(int nSecondsLeft)>& fnCountdown) {
+    std::vector<ReaderDevice> readers;
+    const auto fnEnough = [&] {
+        readers.clear();
+        for (const int nMode : modes) {
+            const std::vector<ReaderDevice> listed = directory.List(nMode, nVendorId, nProductId);
+            readers.insert(readers.end(), listed.begin(), listed.end());
+        }
+        return readers.size() >= nWanted;
+    };
+    if (!fnEnough() && nSeconds > 0) {
+        WaitForReader(
+            clock, nSeconds, [&] { return CancelSignal() != 0 || fnEnough(); }, fnCountdown);
+    }
+    return readers;
 }
 
 CReaderWaits::CReaderWaits(LoaderSettings& settings, const LinuxOptions& options)
