@@ -38,8 +38,7 @@ bool ChooseBySerial(const ReaderChoiceRequest& request, const std::vector<Reader
                     const std::string& strName, const std::string& strSerial, ReaderDevice& chosen,
                     std::string& strError) {
     if (strSerial.empty()) {
-        strError = "--device " + strName +
-                   ": give the reader's USB serial string after serial: " + "(as --list shows it)";
+        strError = "--device " + strName + ": name the USB serial string, as --list shows it";
         return false;
     }
     std::size_t nFound = 0;

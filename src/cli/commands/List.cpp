@@ -141,9 +141,7 @@ int RunList(const TerminalCommand& command) {
         return ReportBadOptions("--list: only -c usb|serial|vcom may go with it");
     }
     if (options.nWaitCount && !options.devices.empty()) {
-        return ReportBadOptions(
-            "--wait-count: not with --device (--wait waits for the named "
-            "reader)");
+        return ReportBadOptions("--wait-count goes without --device; --wait waits for it");
     }
     IClock& clock = SteadyClock::Instance();
     const std::int64_t nStartMs = clock.NowMs();

@@ -130,7 +130,7 @@ TEST_F(ReaderChoiceTest, ExplicitFormsBySerialPortPathAndNode) {
         {"1-1.9", CONNECT_USB, "/dev/hidraw2", ""},
         {"serial:a", CONNECT_USB, "", "with this USB serial string is attached"},
         {"serial:TWIN", CONNECT_USB, "", "2 readers carry this USB serial string"},
-        {"serial:", CONNECT_USB, "", "give the reader's USB serial string"},
+        {"serial:", CONNECT_USB, "", "name the USB serial string"},
         {"port:/dev/hidraw2", CONNECT_USB, "", "not a USB port path"},
         {"node:/dev/hidraw0", CONNECT_USB, "", "it may be a keyboard"},
         {"node:/dev/hidraw9", CONNECT_USB, "", "serial:TEXT, port:PATH, node:PATH"},
