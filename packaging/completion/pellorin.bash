@@ -30,6 +30,6 @@ _pellorin() {
             ;;
     esac
     COMPREPLY=($(compgen -W '-f -c -p -b -h --help --version --json -v --verbose -q --quiet
-        --log-file --terminal --list --identify --device --all --plan --identity --wait --fast-reconnect' -- "$cur"))
+        --log-file --terminal --list --identify --device --all --plan --identity --wait --wait-count --fast-reconnect' -- "$cur"))
 }
 complete -F _pellorin pellorin

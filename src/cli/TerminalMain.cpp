@@ -11,6 +11,9 @@
 
 int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
     const TerminalCommand command{argc, argv, options};
+    if (options.nWaitCount && !options.bList) {
+        return ReportBadOptions("--wait-count goes with --list");
+    }
     if (options.bList) {
         return RunList(command);
     }

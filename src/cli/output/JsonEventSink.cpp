@@ -6,6 +6,7 @@
 
 #include "cli/output/JsonText.h"
 #include "core/app/FailureDetail.h"
+#include "devices/ReaderChoice.h"
 
 using nlohmann::json;
 
@@ -54,6 +55,15 @@ void AddVersions(json& object, const RunVersions& versions) {
     object["nothing_to_do"] = versions.NothingToDo();
 }
 
+// The reader's identity under the names of the identity event.
+void AddIdentity(json& object, const ReaderInfo& info) {
+    object.update(ShortIdentity(info));
+    object["radio_version"] = info.m_nRadioVersion;
+    object["file_system_version"] = info.m_nFileSystemVersion;
+    object["oem_id"] = info.m_nOemId;
+    object["reader_mode"] = info.m_bAppMode ? "application" : "bootloader";
+}
+
 }  // namespace
 
 void CJsonEventSink::OnStart(const StartEvent& event) {
@@ -68,14 +78,7 @@ void CJsonEventSink::OnStart(const StartEvent& event) {
 
 void CJsonEventSink::OnIdentity(const IdentityEvent& event) {
     json object = Base("identity", event);
-    const ReaderInfo& info = event.info;
-    object["reader_id"] = info.m_nSerialNumber;
-    object["app_version"] = info.m_nAppVersion;
-    object["boot_version"] = info.m_nBootVersion;
-    object["radio_version"] = info.m_nRadioVersion;
-    object["file_system_version"] = info.m_nFileSystemVersion;
-    object["oem_id"] = info.m_nOemId;
-    object["reader_mode"] = info.m_bAppMode ? "application" : "bootloader";
+    AddIdentity(object, event.info);
     object["status_line"] = event.strStatusLine;
     WriteLine(m_out, object);
 }
@@ -161,5 +164,23 @@ void CJsonEventSink::OnSummary(const SummaryEvent& event) {
     object["ok"] = event.bOk;
     object["message"] = event.strMessage;
     AddVersions(object, event.versions);
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnReader(const ListedReaderEvent& event) {
+    json object = Base("reader", event);
+    object["mode"] = ModeName(event.nMode);
+    object["serial"] = NullIfEmpty(event.strSerial);
+    object["usb_id"] = event.nVendorId == 0 && event.nProductId == 0
+                           ? json(nullptr)
+                           : json(UsbIdText(event.nVendorId, event.nProductId));
+    if (event.bIdentifyAsked) {
+        object["identified"] = event.bIdentified;
+        object["code"] = event.nCode;
+        object["message"] = event.strMessage;
+        if (event.bIdentified) {
+            AddIdentity(object, event.info);
+        }
+    }
     WriteLine(m_out, object);
 }

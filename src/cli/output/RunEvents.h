@@ -85,6 +85,20 @@ struct SummaryEvent : RunEventBase {
     RunVersions versions;
 };
 
+// --list: one attached reader (strDevice its node, strUsbPath its port path), and with --identify
+// who it said it is or why it did not.
+struct ListedReaderEvent : RunEventBase {
+    int nMode = 0;
+    std::string strSerial;  // the USB serial string; empty when it has none
+    std::uint16_t nVendorId = 0;
+    std::uint16_t nProductId = 0;  // both 0 when the device is not known on USB
+    bool bIdentifyAsked = false;
+    bool bIdentified = false;
+    ReaderInfo info;         // when identified
+    int nCode = 0;           // the opening's status code when identifying was asked
+    std::string strMessage;  // its status message when it failed
+};
+
 class IRunEventSink {
 public:
     virtual ~IRunEventSink() = default;

@@ -38,7 +38,7 @@ bool MissingReadersMayCome(IDeviceDirectory& directory, const ReaderChoiceReques
         if (ChooseReaders(directory, one, chosen, strError)) {
             continue;
         }
-        if (directory.Describe(request.nMode, strName).has_value()) {
+        if (directory.Describe(request.nMode, ParseReaderName(strName).strValue).has_value()) {
             return false;
         }
         bMissing = true;
@@ -64,6 +64,26 @@ bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest&
         [&] { return CancelSignal() != 0 || ChooseReaders(directory, request, chosen, strError); },
         fnCountdown);
     return !chosen.empty();
+}
+
+std::vector<ReaderDevice> ListReadersWithin(
+    IDeviceDirectory& directory, const std::vector<int>& modes, std::uint16_t nVendorId,
+    std::uint16_t nProductId, std::size_t nWanted, IClock& clock, int nSeconds,
+    const std::function<void(int nSecondsLeft)>& fnCountdown) {
+    std::vector<ReaderDevice> readers;
+    const auto fnEnough = [&] {
+        readers.clear();
+        for (const int nMode : modes) {
+            const std::vector<ReaderDevice> listed = directory.List(nMode, nVendorId, nProductId);
+            readers.insert(readers.end(), listed.begin(), listed.end());
+        }
+        return readers.size() >= nWanted;
+    };
+    if (!fnEnough() && nSeconds > 0) {
+        WaitForReader(
+            clock, nSeconds, [&] { return CancelSignal() != 0 || fnEnough(); }, fnCountdown);
+    }
+    return readers;
 }
 
 CReaderWaits::CReaderWaits(LoaderSettings& settings, const LinuxOptions& options)

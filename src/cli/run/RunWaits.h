@@ -32,6 +32,14 @@ bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest&
                          const std::function<void(int nSecondsLeft)>& fnCountdown,
                          std::vector<ReaderDevice>& chosen, std::string& strError);
 
+// The attached readers of the modes (in mode order, each by port path) once there are at least
+// nWanted of them, waiting up to nSeconds for more while fewer are there; a cancel signal ends
+// the wait. Returns what is attached when the wait ends, which may be fewer.
+std::vector<ReaderDevice> ListReadersWithin(
+    IDeviceDirectory& directory, const std::vector<int>& modes, std::uint16_t nVendorId,
+    std::uint16_t nProductId, std::size_t nWanted, IClock& clock, int nSeconds,
+    const std::function<void(int nSecondsLeft)>& fnCountdown);
+
 // The waits a run asked for, wired to one job.
 class CReaderWaits {
 public:

@@ -74,6 +74,24 @@ restore_reader() {
     udevadm settle -t 10
 }
 
+# The kernel's HID gadget function has four devices: three lanes' readers and one spare, which
+# the cases that need one more reader (and the held line's lane) take in turns.
+take_spare() { wait_until 3000 mkdir /tmp/spare-reader; }
+give_spare() { rmdir /tmp/spare-reader 2>/dev/null; }
+
+# spare_gadget NAME PID SERIAL [FUNCTIONS]: the spare reader, built and bound on the third
+# controller once it is free. remove_spare NAME takes it apart and frees it again.
+spare_gadget() {
+    take_spare || { WHY="the spare reader stayed taken"; return 1; }
+    make_gadget "$1" "$READER_VID" "$2" "$3" "$4" && bind_gadget "$1" dummy_udc.2 && return 0
+    remove_spare "$1"
+    return 1
+}
+remove_spare() {
+    [ ! -d "$GADGETS/$1" ] || remove_gadget "$1"
+    give_spare
+}
+
 show_logs() {
     for f in out err out1 err1 sim.err; do
         [ -s "$DIR/$f" ] || continue
@@ -116,13 +134,13 @@ case_udev_rule() {
     props=$(udevadm info -q property "$(host_tty "$SERIAL")")
     echo "$props" | grep -qx 'ID_MM_DEVICE_IGNORE=1' || { WHY="no ID_MM_DEVICE_IGNORE=1 on the tty"; return 1; }
 
-    make_gadget g3 "$READER_VID" "$OTHER_PID" PLRVM0099 && bind_gadget g3 dummy_udc.2 &&
+    spare_gadget g3 "$OTHER_PID" PLRVM0099 &&
         wait_until 100 host_hidraw PLRVM0099 && wait_until 100 host_tty PLRVM0099 ||
-        { WHY="the device with another product ID did not appear"; remove_gadget g3; return 1; }
+        { WHY="${WHY:-the device with another product ID did not appear}"; remove_spare g3; return 1; }
     udevadm settle -t 20
     other_hid=$(udevadm info -q property "$(host_hidraw PLRVM0099)")
     other_tty=$(udevadm info -q property "$(host_tty PLRVM0099)")
-    remove_gadget g3
+    remove_spare g3
     echo "$other_hid" | grep -q '^TAGS=.*:uaccess:' && { WHY="uaccess on another product"; return 1; }
     echo "$other_tty" | grep -q '^ID_MM_DEVICE_IGNORE=' && { WHY="ID_MM_DEVICE_IGNORE on another product"; return 1; }
     return 0
@@ -199,19 +217,18 @@ case_usb_permission() {
 # Another HID device whose attributes the user cannot read, as a device's are while the kernel
 # takes it away: the device list leaves it out, and the download to the reader goes through.
 case_usb_unreadable_neighbour() {
-    make_gadget g3 "$READER_VID" "$OTHER_PID" PLRVM0099 && bind_gadget g3 dummy_udc.2 &&
-        wait_until 100 host_hidraw PLRVM0099 ||
-        { WHY="the other device did not appear"; remove_gadget g3; return 1; }
+    spare_gadget g3 "$OTHER_PID" PLRVM0099 && wait_until 100 host_hidraw PLRVM0099 ||
+        { WHY="${WHY:-the other device did not appear}"; remove_spare g3; return 1; }
     udevadm settle -t 20
     other=/sys/class/hidraw/$(basename "$(host_hidraw PLRVM0099)")/device/uevent
     node=$(host_hidraw "$SERIAL")
     mode=$(stat -c %a "$node")
     chmod 0000 "$other" && chmod 0666 "$node"
     chown -R 1000:1000 "$DIR"
-    start_sim || { remove_gadget g3; return 1; }
+    start_sim || { remove_spare g3; return 1; }
     run_pellorin_as_user 60 -f "$DATA/pattern.img" -c usb
     chmod "$mode" "$node"
-    remove_gadget g3
+    remove_spare g3
     expect_code 0 && same_file "$DATA/pattern.img" "$DIR/rec/pattern.img"
 }
 
@@ -366,15 +383,11 @@ case_wizard_monitor() {
 # into both, and a firmware file makes both reboot and come back, each found again by its port
 # path whatever hidraw number it gets, none swapped; then one of them named alone with --device.
 case_many_readers() {
-    # The fourth HID function is the held line's lane's until that lane ends.
-    wait_until 1200 test ! -e "$GADGETS/g6"
-    make_gadget g4 "$READER_VID" "${LANE_PID:-$READER_PID}" PLRVM0004 hid &&
-        bind_gadget g4 dummy_udc.2 &&
-        wait_until 100 host_hidraw PLRVM0004 ||
-        { WHY="the second reader did not appear"; remove_gadget g4; return 1; }
+    spare_gadget g4 "${LANE_PID:-$READER_PID}" PLRVM0004 hid && wait_until 100 host_hidraw PLRVM0004 ||
+        { WHY="${WHY:-the second reader did not appear}"; remove_spare g4; return 1; }
     udevadm settle -t 10
     mkdir -p "$DIR/rec4"
-    start_sim --serial 1000000001 --reboot-silence 3000 || { remove_gadget g4; return 1; }
+    start_sim --serial 1000000001 --reboot-silence 3000 || { remove_spare g4; return 1; }
     /usr/bin/pellorin-sim --gadget "$GADGETS/g4" --gadget-hid "$(gadget_hid_node g4)" \
         --gadget-tty "$(gadget_tty_node g4)" --record "$DIR/rec4" --serial 1000000004 \
         --reboot-silence 3000 >"$DIR/sim4.out" 2>"$DIR/sim4.err" &
@@ -383,7 +396,7 @@ case_many_readers() {
     result=$?
     kill "$sim4" 2>/dev/null
     wait "$sim4"
-    remove_gadget g4
+    remove_spare g4
     return $result
 }
 
@@ -440,26 +453,29 @@ many_readers_steps() {
     [ "$(wc -l < "$DIR/sim4.err")" = "$lines4" ] || { WHY="the other reader was sent to"; return 1; }
 }
 
-# lane NAME GADGET UDC SERIAL PID FUNCTIONS CASE...: a reader of its own (another product ID,
-# so that no other lane's run finds it) with the named cases run on it one after another, in
-# the background; each case's lines come at once when it ends, the counts go to a file.
+# start_lane NAME GADGET UDC SERIAL PID FUNCTIONS CASE...: a reader of its own (another product
+# ID, so that no other lane's run finds it) with the named cases run on it one after another, in
+# the background; each case's lines come at once when it ends, the counts go to a file. A lane
+# whose NAME starts with "spare-" builds its reader once the spare is free.
 start_lane() {
     lane=$1 gadget=$2 udc=$3 serial=$4 pid=$5 functions=$6
     shift 6
-    if ! { make_gadget "$gadget" "$READER_VID" "$pid" "$serial" "$functions" &&
-        bind_gadget "$gadget" "$udc" && wait_until 100 host_hidraw "$serial"; }; then
-        echo "FAIL lane $lane: its reader did not appear"
-        echo "0 1" > "/tmp/lane-$lane.result"
-        return
-    fi
     (
         PASS=0 FAIL=0 READER=$gadget UDC=$udc SERIAL=$serial LANE_PID=$pid
-        for c in "$@"; do
-            selected "${c%%:*}" || continue
-            run_case "${c%%:*}" "${c#*:}" > "/tmp/lane-$lane.report" 2>&1
-            cat "/tmp/lane-$lane.report"
-        done
-        remove_gadget "$gadget"
+        case $lane in spare-*) take_spare ;; esac
+        if make_gadget "$gadget" "$READER_VID" "$pid" "$serial" "$functions" &&
+            bind_gadget "$gadget" "$udc" && wait_until 100 host_hidraw "$serial"; then
+            for c in "$@"; do
+                selected "${c%%:*}" || continue
+                run_case "${c%%:*}" "${c#*:}" > "/tmp/lane-$lane.report" 2>&1
+                cat "/tmp/lane-$lane.report"
+            done
+        else
+            echo "FAIL lane $lane: its reader did not appear"
+            FAIL=$((FAIL + 1))
+        fi
+        [ ! -d "$GADGETS/$gadget" ] || remove_gadget "$gadget"
+        case $lane in spare-*) give_spare ;; esac
         echo "$PASS $FAIL" > "/tmp/lane-$lane.result"
     ) &
     LANE_JOBS="$LANE_JOBS $!:$lane"
@@ -467,10 +483,7 @@ start_lane() {
 
 # Every case, or those that the kernel command line names (usbvm.cases=a,b). The long cases run
 # in lanes of their own beside the main lane (g1, the reader's own product ID, which the udev
-# rule's cases need); a lane's lines come when its cases end. The kernel's HID gadget function
-# has four devices, so at most four readers are built at once: the main lane's reader of
-# another product ID, the held line's lane and the second reader of the many-reader case take
-# turns at the fourth.
+# rule's cases need); a lane's lines come when its cases end.
 run_cases() {
     only=$(sed -n 's/.*usbvm\.cases=\([^ ]*\).*/,\1,/p' /proc/cmdline)
     selected() { [ -z "$only" ] || case $only in *,$1,*) return 0 ;; *) return 1 ;; esac; }
@@ -487,7 +500,7 @@ run_cases() {
         selected "${c%%:*}" && run_case "${c%%:*}" "${c#*:}"
     done
     selected rs232-held-line &&
-        start_lane held g6 dummy_udc.4 PLRVM0006 "$2" "hid acm" rs232-held-line:case_rs232_held_line
+        start_lane spare-held g6 dummy_udc.4 PLRVM0006 "$2" "hid acm" rs232-held-line:case_rs232_held_line
     for c in $CASES; do
         selected "${c%%:*}" && run_case "${c%%:*}" "${c#*:}"
     done
@@ -502,7 +515,8 @@ run_cases() {
     done
 }
 
-# The main lane's cases with a second reader of another product ID, then the others.
+# The main lane's cases with a reader of another product ID first (they take the spare before
+# the held line's lane does), then the others.
 FIRST_CASES="udev-rule:case_udev_rule usb-permission:case_usb_permission
 usb-unreadable-neighbour:case_usb_unreadable_neighbour"
 CASES="usb-plain:case_usb_plain usb-zip:case_usb_zip

@@ -95,6 +95,8 @@ TEST(LinuxOptionsTest, ValuesOfWaitAndFastReconnect) {
     const Extracted spaced = Extract({"--wait", "7"});
     EXPECT_EQ(spaced.options.nWaitSeconds, kDefaultWaitSeconds);
     EXPECT_EQ(spaced.rest, (Tokens{"7"}));
+    EXPECT_EQ(Extract({"--wait-count", "3"}).options.nWaitCount, 3);
+    EXPECT_EQ(Extract({"--Wait-Count=40"}).options.nWaitCount, 40);
 }
 
 TEST(LinuxOptionsTest, MalformedOptionsNameTheProblem) {
@@ -105,6 +107,9 @@ TEST(LinuxOptionsTest, MalformedOptionsNameTheProblem) {
     for (const Case& c :
          {Case{{"--wait=soon"}, "--wait: \"soon\" is not a number of seconds"},
           Case{{"--wait=-3"}, "--wait: \"-3\" is not a number of seconds"},
+          Case{{"--wait-count=0"}, "--wait-count: \"0\" is not a number of readers"},
+          Case{{"--wait-count", "two"}, "--wait-count: \"two\" is not a number of readers"},
+          Case{{"--wait-count"}, "--wait-count: needs a value"},
           Case{{"--fast-reconnect=fast"}, "--fast-reconnect: \"fast\" is not \"probe\""},
           Case{{"--device"}, "--device: needs a value"},
           Case{{"--device="}, "--device: needs a value"},

@@ -91,4 +91,44 @@ TEST(ChooseReadersWithin, WaitsForTheNamedReadersOnlyWhileTheyMayStillCome) {
     }
 }
 
+// --list --wait[-count]: the readers of both modes are listed once enough are there; a wait
+// that runs out gives what is there.
+TEST(ListReadersWithin, ListsOnceEnoughReadersAreThere) {
+    struct Case {
+        std::size_t nWanted;
+        int nSeconds;
+        std::size_t nListed;
+        std::int64_t nWaitedMs;
+    };
+    constexpr std::int64_t kFoundMs = 5000 + kPresencePollMs;
+    const Case cases[] = {
+        {1, 20, 1, 0},         // one is there: at once
+        {2, 20, 2, kFoundMs},  // the second comes after 5 s
+        {3, 20, 2, 20000},     // a third never does: the whole wait
+        {2, 0, 1, 0},          // no wait asked for: what is there
+    };
+    for (const Case& c : cases) {
+        VirtualClock clock;
+        CSimHidQueuePeer peer{clock};
+        CSimHidBus bus{clock};
+        CHidBackendDirectory directory(bus);
+        bus.Plug(HidDeviceEntry{0x046d, 0xc31c, "/dev/hidraw0", "1-3", ""}, &peer);  // a keyboard
+        bus.Plug(HidDeviceEntry{kVid, kPid, "/dev/hidraw3", "1-1.2", "A"}, &peer);
+        const std::vector<ReaderDevice> listed = ListReadersWithin(
+            directory, {CONNECT_USB, CONNECT_VCOM}, kVid, kPid, c.nWanted, clock, c.nSeconds,
+            [&](int) {
+                if (clock.NowMs() >= 5000 && !bus.IsPlugged("/dev/hidraw7")) {
+                    bus.Plug(HidDeviceEntry{kVid, kPid, "/dev/hidraw7", "1-1.1", "B"}, &peer);
+                }
+            });
+        ASSERT_EQ(listed.size(), c.nListed) << c.nWanted;
+        EXPECT_EQ(clock.NowMs(), c.nWaitedMs) << c.nWanted;
+        if (c.nListed == 2) {
+            // In port order, whatever the order they came in.
+            EXPECT_EQ(listed[0].strSerial, "B");
+            EXPECT_EQ(listed[1].strSerial, "A");
+        }
+    }
+}
+
 }  // namespace
