@@ -11,7 +11,7 @@ short_description: Download a file or a package into the barcode readers of a ho
 description:
   - Runs C(pellorin --json) on the managed host and reads its events, one reader at a time or
     every attached reader at once, and returns one result per reader.
-  - In check mode each reader is only planned (C(pellorin --plan)): the reader is opened and
+  - In check mode each reader is only planned with C(pellorin --plan); the reader is opened and
     asked who it is, nothing else is sent, and the result says what a run would write.
   - The task is C(changed) exactly when a file reached a reader (in check mode, when one would).
   - The task fails when any reader failed, when pellorin ends with a status other than 0, and
@@ -82,7 +82,7 @@ options:
     type: path
   executable:
     description:
-      - The pellorin program: a name looked up in C(PATH), or a path.
+      - The pellorin program, a name looked up in C(PATH) or a path.
     type: str
     default: pellorin
 notes:
