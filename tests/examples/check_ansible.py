@@ -53,6 +53,9 @@ class Fleet:
                         ANSIBLE_ASYNC_DIR=f"{work}/ansible/async", ANSIBLE_NOCOLOR="1",
                         ANSIBLE_RETRY_FILES_ENABLED="0", ANSIBLE_HOST_KEY_CHECKING="0",
                         ANSIBLE_COLLECTIONS_PATH=f"{EXAMPLE}/collections")
+        # pellorin's own environment: private folders, English texts.
+        self.run_env = {"XDG_CONFIG_HOME": f"{work}/config", "XDG_CACHE_HOME": f"{work}/cache",
+                        "LANGUAGE": "en", "DISPLAY": "", "WAYLAND_DISPLAY": ""}
         with open(f"{work}/inventory.ini", "w", encoding="utf-8") as f:
             f.write("[readers]\n"
                     f"alpha ansible_connection=local pellorin_devices='[\"{work}/r1\", \"{work}/r2\"]'\n"
@@ -76,16 +79,25 @@ class Fleet:
         open(path, "w", encoding="utf-8").close()
         return words
 
+    def module(self, **arguments):
+        """Runs the module once on alpha: its state word (CHANGED, SUCCESS, FAILED!) and result."""
+        out = subprocess.run(
+            ["ansible", "alpha", "-i", f"{self.work}/inventory.ini", "-o", "-m",
+             "vantrel.pellorin.pellorin_download", "-a", json.dumps(arguments)],
+            env=dict(self.env, **self.run_env), capture_output=True, text=True).stdout
+        head, _, body = out.partition("=>")
+        try:
+            return head.split("|")[-1].strip(), json.loads(body)
+        except ValueError:
+            return out, {}
+
     def play(self, case, *options, **variables):
         out = f"{self.work}/{case}"
         values = {"pellorin_package": f"{self.work}/hello.js", "pellorin_mode": "vcom",
                   "pellorin_program": PELLORIN, "pellorin_report": f"{out}/report.json",
                   "pellorin_fetch_dir": f"{out}/fetched", "pellorin_serial": 3,
                   "pellorin_max_fail_percentage": 100, "pellorin_poll_s": 1,
-                  "pellorin_environment": {"XDG_CONFIG_HOME": f"{self.work}/config",
-                                           "XDG_CACHE_HOME": f"{self.work}/cache",
-                                           "LANGUAGE": "en", "DISPLAY": "",
-                                           "WAYLAND_DISPLAY": ""}}
+                  "pellorin_environment": self.run_env}
         values.update(variables)
         os.makedirs(out)
         with open(f"{out}/vars.json", "w", encoding="utf-8") as f:
@@ -105,6 +117,36 @@ class Fleet:
             with open(f"{out}/ansible.log", encoding="utf-8") as f:
                 print(f.read())
         return status, {h["host"]: h for h in report["hosts"]}, report, out
+
+
+def check_skip_current(fleet):
+    """Firmware that the reader runs after the first run is skipped in the second."""
+    work = fleet.work
+    data = bytearray((i * 7 + 3) & 0xFF for i in range(4000))
+    data[20:34] = b"24010000050016"
+    with open(f"{work}/app.dl", "wb") as f:
+        f.write(data)
+    sim = subprocess.Popen([SIM, "--quiet", "--link", f"{work}/r4", "--serial", "1000000004",
+                            "--app-version", "2400",
+                            "--reboot-silence", "500", "--install-delay", "100",
+                            "--after-reboot-identity", "2401010500071000000004A05C0016"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        sim.stdout.readline()
+        versions = []
+        for run in ("first", "second"):
+            state, result = fleet.module(file=f"{work}/app.dl", mode="vcom",
+                                         devices=[f"{work}/r4"], skip_current=True,
+                                         fast_reconnect=True, executable=PELLORIN)
+            readers = result.get("readers") or [{}]
+            versions.append([(r.get("before") or {}).get("app_version") for r in readers]
+                            + [(r.get("after") or {}).get("app_version") for r in readers])
+            expect(state == ("CHANGED" if run == "first" else "SUCCESS"),
+                   f"skip_current, {run} run: {state} {result}")
+        expect(versions == [[2400, 2401], [2401, 2401]], f"skip_current: versions {versions}")
+    finally:
+        sim.terminate()
+        sim.wait()
 
 
 def check_common(case, status, hosts, report, alpha_outcome):
@@ -173,13 +215,15 @@ def main():
                == [("alpha", "changed"), ("beta", "failed"), ("down", "not run")],
                f"staged: {hosts}")
 
-        result = subprocess.run(
-            ["ansible", "alpha", "-i", f"{work}/inventory.ini", "-m",
-             "vantrel.pellorin.pellorin_download", "-a",
-             json.dumps({"file": f"{work}/hello.js", "executable": f"{work}/no/pellorin"})],
-            env=fleet.env, capture_output=True, text=True)
-        expect(result.returncode != 0 and "pellorin is not installed on this host" in result.stdout,
-               f"missing program: {result.stdout}{result.stderr}")
+        state, result = fleet.module(file=f"{work}/hello.js", executable=f"{work}/no/pellorin")
+        expect(state == "FAILED!" and "pellorin is not installed on this host" in result["msg"],
+               f"missing program: {state} {result}")
+
+        if "--skip-current" in subprocess.run([PELLORIN, "--help"], capture_output=True,
+                                              text=True).stdout:
+            check_skip_current(fleet)
+        else:
+            print("SKIPPED a second run with skip_current: this pellorin has no --skip-current")
     finally:
         fleet.stop()
         if not failures:

@@ -250,14 +250,17 @@ def reader_key(event):
     return event.get('device') or event.get('usb_path') or ''
 
 
+def is_skip(event):
+    """An event that says its file was skipped (a reader that already runs that version)."""
+    marks = [event.get('event'), event.get('phase'), event.get('step')]
+    marks += list(event.get('plan') or [])
+    return event.get('skipped') is True or 'skipped' in marks
+
+
 def was_written(events):
-    """A file whose plan started has reached the reader; skipped files never start one."""
-    for event in events:
-        if event.get('event') == 'file':
-            plan = event.get('plan') or []
-            if not plan or any(step != 'skipped' for step in plan):
-                return True
-    return False
+    """A file whose plan started has reached the reader, unless the file was skipped."""
+    skipped = set(e.get('name', e.get('file')) for e in events if is_skip(e))
+    return any(e.get('event') == 'file' and e.get('name') not in skipped for e in events)
 
 
 def run_results(events, listed):
