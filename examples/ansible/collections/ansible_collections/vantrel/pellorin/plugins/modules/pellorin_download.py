@@ -426,7 +426,7 @@ def main():
         results = []
         code = 0
         for device in devices:
-            selector = ['--device', device] if device else []
+            selector = ['--device=' + device] if device else []
             rc, out, err = run([program, '--terminal', '--json', '--plan'] + selector + options
                                + tail)
             plans = [e for e in parse_events(out) if e.get('event') == 'plan']
@@ -439,8 +439,8 @@ def main():
                 code = rc
     else:
         selector = ['--all'] if p['all_readers'] else []
-        for device in p['devices']:
-            selector += ['--device', device]
+        # One word each, so that no name is read as an option of its own.
+        selector += ['--device=' + device for device in p['devices']]
         if p['fast_reconnect']:
             options.append('--fast-reconnect')
         code, out, err = run([program, '--terminal', '--json'] + selector + options + tail)
