@@ -104,6 +104,12 @@ void CReaderRowView::SetPhase(int nPhase) {
     }
 }
 
+void CReaderRowView::ReaderReconnected(const ReaderInfo& info) {
+    if (m_pNext != nullptr) {
+        m_pNext->ReaderReconnected(info);
+    }
+}
+
 void CReaderRowView::EndFile(const std::string& strName, bool bOk) {
     if (m_pNext != nullptr) {
         m_pNext->EndFile(strName, bOk);

@@ -39,6 +39,7 @@ public:
                    const DownloadPlan& plan) override;
     void BeginStep(DownloadStep eStep) override;
     void SetPhase(int nPhase) override;
+    void ReaderReconnected(const ReaderInfo& info) override;
     void EndFile(const std::string& strName, bool bOk) override;
     void ShowResult(const std::string& strText, bool bSuccess) override;
     void ShowFailureMessage(const std::string& strMessage) override;

@@ -45,6 +45,7 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
     if (outcome.nCode != RS_OK) {
         outcome.strDetail = FailureDetail(settings, job.FinalStatus());
     }
+    outcome.versions = job.Versions();
     if (pFace) {
         pFace->OnJobEnd(outcome, job.FinalStatus());
     }
@@ -84,6 +85,7 @@ SummaryEvent SummaryEventOf(const ReaderOutcome& outcome, double dElapsedS) {
     summary.nCode = outcome.nCode;
     summary.bOk = outcome.nCode == RS_OK;
     summary.strMessage = outcome.strMessage;
+    summary.versions = outcome.versions;
     return summary;
 }
 

@@ -66,6 +66,7 @@ struct ReaderOutcome {
     // What to do about the outcome beyond its message (after a cancel in an install wait: the
     // reader may still be busy); empty when there is nothing.
     std::string strHint;
+    RunVersions versions;  // the reader's versions before and after, and the firmware's
 };
 
 // Runs every job to its end and returns the outcomes in list order.

@@ -28,6 +28,28 @@ void WriteLine(COutputStream& out, const json& object) {
     out.Write(object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
+// Who the reader said it is, in short: its ID and the versions a download changes.
+json ShortIdentity(const ReaderInfo& info) {
+    json object;
+    object["reader_id"] = info.m_nSerialNumber;
+    object["app_version"] = info.m_nAppVersion;
+    object["boot_version"] = info.m_nBootVersion;
+    return object;
+}
+
+// The reader's identity read first and last, and the version each firmware file names.
+void AddVersions(json& object, const RunVersions& versions) {
+    object["identity_first"] = versions.bKnown ? ShortIdentity(versions.first) : json(nullptr);
+    object["identity_last"] = versions.bKnown ? ShortIdentity(versions.last) : json(nullptr);
+    json firmware = json::array();
+    for (const FirmwareFileVersion& file : versions.firmware) {
+        firmware.push_back({{"name", file.strName},
+                            {"kind", FileKindName(file.strName)},
+                            {"version", file.nVersion}});
+    }
+    object["firmware"] = std::move(firmware);
+}
+
 }  // namespace
 
 void CJsonEventSink::OnStart(const StartEvent& event) {
@@ -117,6 +139,7 @@ void CJsonEventSink::OnDone(const DoneEvent& event) {
         object["log_error"] = event.strLogError;
     }
     object["elapsed"] = std::round(event.dElapsedS * 1000.0) / 1000.0;
+    AddVersions(object, event.versions);
     WriteLine(m_out, object);
 }
 
@@ -126,5 +149,6 @@ void CJsonEventSink::OnSummary(const SummaryEvent& event) {
     object["code"] = event.nCode;
     object["ok"] = event.bOk;
     object["message"] = event.strMessage;
+    AddVersions(object, event.versions);
     WriteLine(m_out, object);
 }

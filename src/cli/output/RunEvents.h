@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/ReaderInfo.h"
+#include "core/engine/job/RunVersions.h"
 
 struct RunEventBase {
     double dElapsedS = 0;    // seconds since the run started
@@ -68,6 +69,7 @@ struct DoneEvent : RunEventBase {
     std::string strHint;     // what to do about it; may be empty
     // A write to the log file failed: the file and the system's reason; empty when none did.
     std::string strLogError;
+    RunVersions versions;  // the reader's versions before and after, and the firmware's
 };
 
 // After a run with several readers, one per reader in list order: its outcome for the summary.
@@ -76,6 +78,7 @@ struct SummaryEvent : RunEventBase {
     int nCode = 0;
     bool bOk = false;
     std::string strMessage;  // the outcome text on success, the status message otherwise
+    RunVersions versions;
 };
 
 class IRunEventSink {
@@ -97,3 +100,6 @@ const char* StepName(int nStep);
 // The kind of a file by its name: firmware, bootloader, radio, batch, rules, keyboard, package,
 // or file.
 const char* FileKindName(const std::string& strName);
+// The reader's application version before and after the run ("version 2100 → 2200"), with the
+// bootloader's where it changed; empty when the reader never told who it is.
+std::string VersionChangeText(const RunVersions& versions);

@@ -11,8 +11,16 @@
 #include "core/app/PermissionHint.h"
 #include "core/app/Title.h"
 #include "core/base/ConnectMode.h"
+#include "core/base/Messages.h"
 #include "core/base/StatusCodes.h"
 #include "core/link/Progress.h"
+
+namespace {
+
+// The status line's buffer, as the job formats it.
+constexpr std::size_t kStatusLineSize = 200;
+
+}  // namespace
 
 StartEvent StartEventOf(const LoaderSettings& settings) {
     StartEvent start;
@@ -34,7 +42,7 @@ std::string BusyReaderHint(const std::string& strPhase) {
 
 DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalStatus,
                       const std::string& strResult, const std::string& strBusyHint,
-                      const std::string& strLogError) {
+                      const std::string& strLogError, const RunVersions& versions) {
     DoneEvent done;
     done.nCode = settings.m_nExitCode;
     done.bOk = settings.m_nExitCode == RS_OK;
@@ -48,6 +56,7 @@ DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalS
         done.strHint = strBusyHint;
     }
     done.strLogError = strLogError;
+    done.versions = versions;
     return done;
 }
 
@@ -87,8 +96,18 @@ void CEventView::BeginRun() {
 }
 
 void CEventView::SetStatusLine(const std::string& strLine) {
+    EmitIdentity(m_settings.m_readerInfo, strLine);
+}
+
+void CEventView::ReaderReconnected(const ReaderInfo& info) {
+    char szLine[kStatusLineSize] = {};
+    FormatStatusLine(m_settings.m_nConnectMode, info, szLine, sizeof szLine);
+    EmitIdentity(info, szLine);
+}
+
+void CEventView::EmitIdentity(const ReaderInfo& info, const std::string& strLine) {
     IdentityEvent event;
-    event.info = m_settings.m_readerInfo;
+    event.info = info;
     // The line starts with a line feed (it stands below a header title on the page).
     const std::size_t nStart = strLine.find_first_not_of('\n');
     event.strStatusLine = nStart == std::string::npos ? std::string() : strLine.substr(nStart);

@@ -119,6 +119,10 @@ void CReaderBoard::PrintSummary(const std::vector<ReaderOutcome>& outcomes) {
         if (!outcome.strDetail.empty()) {
             std::fprintf(m_pOut, "  %s\n", EscapeControlCharacters(outcome.strDetail).c_str());
         }
+        const std::string strVersions = VersionChangeText(outcome.versions);
+        if (!strVersions.empty()) {
+            std::fprintf(m_pOut, "  %s\n", strVersions.c_str());
+        }
         if (outcome.nCode == 0) {
             ++nSucceeded;
         } else {

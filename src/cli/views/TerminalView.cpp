@@ -229,6 +229,10 @@ void CTerminalView::OnFileDone(const FileDoneEvent& event) {
 
 void CTerminalView::OnDone(const DoneEvent& event) {
     PrintLine(event.strResult);
+    const std::string strVersions = VersionChangeText(event.versions);
+    if (!strVersions.empty() && !m_options.bQuiet) {
+        PrintLine(strVersions);
+    }
     for (const std::string* pLine : {&event.strMessage, &event.strDetail}) {
         if (!pLine->empty()) {
             m_err.Write(*pLine + "\n");

@@ -196,6 +196,8 @@ struct RecordingView : IDownloadView {
         nExitCode = nCode;
     }
     void EnableBackAndFinish() override { ++nEnables; }
+    std::vector<ReaderInfo> reconnects;  // the identity of every reconnect, in order
+    void ReaderReconnected(const ReaderInfo& info) override { reconnects.push_back(info); }
 };
 
 }  // namespace enginetest

@@ -69,6 +69,11 @@ void CDownloadJob::OnStartDownload() {
 
     // Every reconnect of this run must find the reader it began with.
     link.ExpectReaderId(bOk && link.m_bOpen ? link.m_readerInfo.m_nSerialNumber : 0);
+    m_versions = {};
+    m_versions.bKnown = bOk && m_settings.m_readerInfo != ReaderInfo{};
+    if (m_versions.bKnown) {
+        m_versions.first = m_versions.last = m_settings.m_readerInfo;
+    }
     m_nStepsDone = 0;
     const bool bZip = IsZipPackagePath(m_settings.m_strFilePath);
     if (bOk) {

@@ -5,13 +5,16 @@
 // between runs. No terminal or Qt code lives here.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/app/LoaderSettings.h"
 #include "core/base/ReaderStatus.h"
 #include "core/engine/files/RunFolder.h"
 #include "core/engine/job/DownloadView.h"
+#include "core/engine/job/RunVersions.h"
 #include "core/engine/rules/DownloadPlan.h"
+#include "core/engine/rules/FirmwareHeader.h"
 
 class IReaderReturnWatch;
 
@@ -54,6 +57,8 @@ public:
 
     // The status the last run ended with (its code is the exit code of a command-line run).
     const ReaderStatus& FinalStatus() const { return m_finalStatus; }
+    // The reader's versions as the last run read them, and those its firmware files name.
+    const RunVersions& Versions() const { return m_versions; }
     // The last run was cancelled while it waited for the reader to install, store or reformat,
     // or to reboot: the reader had taken a whole file and may still be busy with it.
     bool CancelledWhileReaderBusy() const;
@@ -72,6 +77,13 @@ public:
     IReaderReturnWatch* m_pReturnWatch = nullptr;
 
 private:
+    // ClassifyFile that also hands out the header of a firmware file that passed its checks
+    // (none for the other kinds and on failure).
+    bool ClassifyFile(ReaderStatus& status, const std::string& strPath, const std::string& strName,
+                      int* pnStepCount, DownloadPlan* pPlan,
+                      std::optional<FirmwareHeader>& headerRead);
+    // The link was opened again during the file's plan: its identity is the reader's now.
+    void NoteReconnect();
     // The model folder of the reader's family, whose files a package download lifts up.
     const char* ModelFolderName() const;
     // A package whose name begins "M771051": its reboot waits last 30 s.
@@ -87,6 +99,7 @@ private:
     std::string m_strTempFolder;
     CRunFolder m_runFolder;
     ReaderStatus m_finalStatus;
+    RunVersions m_versions;
 };
 
 // A command-line run's opening: the link opened as the settings name it (the handshake without

@@ -77,10 +77,18 @@ DownloadPlan ApplicationPlan(const FirmwareHeader& header, const ReaderInfo& rea
 
 bool CDownloadJob::ClassifyFile(ReaderStatus& status, const std::string& strPath,
                                 const std::string& strName, int* pnStepCount, DownloadPlan* pPlan) {
+    std::optional<FirmwareHeader> header;
+    return ClassifyFile(status, strPath, strName, pnStepCount, pPlan, header);
+}
+
+bool CDownloadJob::ClassifyFile(ReaderStatus& status, const std::string& strPath,
+                                const std::string& strName, int* pnStepCount, DownloadPlan* pPlan,
+                                std::optional<FirmwareHeader>& headerRead) {
     const std::string_view strExtension = FileExtension(strName);
     const ReaderInfo& reader = m_settings.m_readerInfo;
     FirmwareHeader header;
     DownloadPlan plan;
+    headerRead.reset();
 
     if (strExtension == ".adl" || strExtension == ".mdl") {
         if (strExtension == ".adl") {
@@ -123,6 +131,10 @@ bool CDownloadJob::ClassifyFile(ReaderStatus& status, const std::string& strPath
         plan = kStorePlan;
     }
 
+    if (strExtension == ".adl" || strExtension == ".mdl" || strExtension == ".bdl" ||
+        strExtension == ".dl") {
+        headerRead = header;
+    }
     if (pnStepCount != nullptr) {
         *pnStepCount = plan.m_nCount;
     }
