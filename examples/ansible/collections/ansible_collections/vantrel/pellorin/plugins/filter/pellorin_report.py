@@ -47,8 +47,8 @@ _value:
 
 import datetime
 
-READER_FIELDS = ('device', 'usb_path', 'serial', 'reader_id', 'before', 'after', 'outcome',
-                 'code', 'message', 'detail', 'hint')
+READER_FIELDS = ('device', 'usb_path', 'serial', 'reader_id', 'before', 'after', 'firmware',
+                 'outcome', 'code', 'message', 'detail', 'hint')
 
 
 def host_entry(name, variables):

@@ -157,6 +157,11 @@ readers:
     written:
       description: A file reached the reader (in check mode, would reach it).
       type: bool
+    firmware:
+      description: Each firmware file the run met, with its name, kind and the version its
+        header names (where pellorin reports it); empty in check mode.
+      type: list
+      elements: dict
     files:
       description: In check mode, the files of the plan (name, sent, note, code, message).
       type: list
@@ -228,8 +233,6 @@ def parse_list(text):
 
 
 def identity_of(event):
-    if not event:
-        return None
     return dict((key, event.get(key)) for key in IDENTITY_FIELDS)
 
 
@@ -286,6 +289,7 @@ def run_results(events, listed):
         done = next((e for e in reversed(own) if e.get('event') == 'done'), {})
         summary = next((e for e in reversed(own) if e.get('event') == 'summary'), {})
         identities = [e for e in own if e.get('event') == 'identity']
+        last = summary or done
         device = done.get('device', summary.get('device'))
         usb_path = next((e['usb_path'] for e in own if e.get('usb_path')), None)
         entry = listed_reader(listed, device, usb_path) or {}
@@ -301,8 +305,9 @@ def run_results(events, listed):
             'serial': entry.get('serial'),
             'reader_id': summary.get('reader_id',
                                      identities[-1].get('reader_id') if identities else 0),
-            'before': identity_of(identities[0] if identities else None),
-            'after': identity_of(identities[-1] if identities else None),
+            'before': identity_of(identities[0]) if identities else last.get('identity_first'),
+            'after': identity_of(identities[-1]) if identities else last.get('identity_last'),
+            'firmware': last.get('firmware') or [],
             'outcome': 'failed' if not ok else ('written' if written else 'unchanged'),
             'written': written,
             'code': code,
@@ -332,6 +337,7 @@ def plan_result(plan, device, listed):
         'reader_id': reader.get('reader_id', 0),
         'before': identity_of(reader) if reader.get('reader_id') else None,
         'after': None,
+        'firmware': [],
         'outcome': outcome,
         'written': would_write,
         'code': code,
