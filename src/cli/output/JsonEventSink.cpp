@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/output/JsonText.h"
+#include "core/app/FailureDetail.h"
 
 using nlohmann::json;
 
@@ -133,7 +134,7 @@ void CJsonEventSink::OnDone(const DoneEvent& event) {
     object["ok"] = event.bOk;
     object["result"] = event.strResult;
     object["message"] = event.strMessage;
-    object["detail"] = NullIfEmpty(event.strDetail);
+    object["detail"] = NullIfEmpty(WithoutProgramName(event.strDetail));
     object["hint"] = NullIfEmpty(event.strHint);
     if (!event.strLogError.empty()) {
         object["log_error"] = event.strLogError;

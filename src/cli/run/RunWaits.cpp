@@ -24,6 +24,30 @@ bool WaitWithCountdown(std::FILE* pErr, bool bTerminal, const CountdownWait& fnW
     return bThere;
 }
 
+namespace {
+
+// Whether the named readers that cannot be chosen now may still come: each of them has nothing
+// attached under its name yet (none is a device refused for what it is), and there is one.
+bool MissingReadersMayCome(IDeviceDirectory& directory, const ReaderChoiceRequest& request) {
+    bool bMissing = false;
+    for (const std::string& strName : request.named) {
+        ReaderChoiceRequest one = request;
+        one.named = {strName};
+        std::vector<ReaderDevice> chosen;
+        std::string strError;
+        if (ChooseReaders(directory, one, chosen, strError)) {
+            continue;
+        }
+        if (directory.Describe(request.nMode, strName).has_value()) {
+            return false;
+        }
+        bMissing = true;
+    }
+    return bMissing;
+}
+
+}  // namespace
+
 bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
                          IClock& clock, int nSeconds,
                          const std::function<void(int nSecondsLeft)>& fnCountdown,
@@ -31,8 +55,7 @@ bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest&
     if (ChooseReaders(directory, request, chosen, strError)) {
         return true;
     }
-    if (nSeconds <= 0 || request.bAll || request.named.size() != 1 ||
-        directory.Describe(request.nMode, request.named.front()).has_value()) {
+    if (nSeconds <= 0 || request.bAll || !MissingReadersMayCome(directory, request)) {
         return false;
     }
     // A cancel ends the wait; the choice then stays refused.

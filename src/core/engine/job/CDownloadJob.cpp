@@ -94,9 +94,7 @@ void CDownloadJob::OnStartDownload() {
 
     link.ExpectReaderId(0);
     m_finalStatus = status;
-    const int nResultText =
-        bZip ? (bOk ? kTextZipDone : kTextZipFailed) : (bOk ? kTextFileDone : kTextFileFailed);
-    m_view.ShowResult(std::string(CatalogText(nResultText)), bOk);
+    m_view.ShowResult(RunResultText(m_settings.m_strFilePath, bOk), bOk);
 
     if (m_settings.m_bCommandLine) {
         m_settings.m_nExitCode = status.m_nCode;
@@ -192,6 +190,13 @@ std::string FormatFinalMessage(const ReaderStatus& status) {
         FormatStatusMessage(status, szMessage, sizeof szMessage);
     }
     return szMessage;
+}
+
+std::string RunResultText(const std::string& strFilePath, bool bOk) {
+    const bool bZip = IsZipPackagePath(strFilePath);
+    const int nResultText =
+        bZip ? (bOk ? kTextZipDone : kTextZipFailed) : (bOk ? kTextFileDone : kTextFileFailed);
+    return std::string(CatalogText(nResultText));
 }
 
 std::string DefaultTempFolder() {

@@ -115,6 +115,9 @@ bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase);
 // that could not be made, which always names the folder.
 std::string FormatFinalMessage(const ReaderStatus& status);
 
+// The outcome text of a run of this file or package that succeeded or failed (strings 54 to 57).
+std::string RunResultText(const std::string& strFilePath, bool bOk);
+
 // The private per-user temporary folder: $XDG_CACHE_HOME/pellorin/ (default ~/.cache/pellorin/);
 // empty when neither variable is set. Not created here.
 std::string DefaultTempFolder();

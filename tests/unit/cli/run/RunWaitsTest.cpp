@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// --wait with --device on USB: a reader named by its port path or node that is plugged in after
-// the run started is waited for; a keyboard named by mistake, several names and a wait that runs
-// out end as the choice without a wait does. The simulated bus stands in for the system, on the
-// virtual clock.
+// --wait with --device on USB: readers named by their port path or node that are plugged in
+// after the run started are waited for; a keyboard named by mistake, a reader named twice and a
+// wait that runs out end as the choice without a wait does. The simulated bus stands in for the
+// system, on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +20,7 @@ namespace {
 constexpr std::uint16_t kVid = PELLORIN_USB_VENDOR_ID;
 constexpr std::uint16_t kPid = PELLORIN_USB_PRODUCT_ID;
 
-TEST(ChooseReadersWithin, WaitsForOneNamedReaderOnlyWhileItMayStillCome) {
+TEST(ChooseReadersWithin, WaitsForTheNamedReadersOnlyWhileTheyMayStillCome) {
     struct Case {
         std::vector<std::string> named;
         bool bAll;
@@ -30,12 +30,15 @@ TEST(ChooseReadersWithin, WaitsForOneNamedReaderOnlyWhileItMayStillCome) {
     // Plugged in when the countdown shows 15 s left, found at the next look.
     constexpr std::int64_t kFoundMs = 5000 + kPresencePollMs;
     const Case cases[] = {
-        {{"1-1.4"}, false, true, kFoundMs},         // plugged in at its port path
-        {{"/dev/hidraw7"}, false, true, kFoundMs},  // its node appears
-        {{"1-1.9"}, false, false, 20000},           // never comes: the whole wait
-        {{"/dev/hidraw0"}, false, false, -1},       // a keyboard: refused at once
-        {{"1-1.4", "1-1.2"}, false, false, -1},     // several readers are chosen as they are
-        {{}, true, true, -1},                       // --all takes those there (the other reader)
+        {{"1-1.4"}, false, true, kFoundMs},             // plugged in at its port path
+        {{"/dev/hidraw7"}, false, true, kFoundMs},      // its node appears
+        {{"1-1.9"}, false, false, 20000},               // never comes: the whole wait
+        {{"/dev/hidraw0"}, false, false, -1},           // a keyboard: refused at once
+        {{"1-1.2", "1-1.4"}, false, true, kFoundMs},    // the one missing of several
+        {{"1-1.4", "/dev/hidraw0"}, false, false, -1},  // ... and a keyboard: at once
+        {{"1-1.4", "1-1.9"}, false, false, 20000},      // one of them never comes
+        {{"1-1.2", "/dev/hidraw3"}, false, false, -1},  // one reader named twice
+        {{}, true, true, -1},  // --all takes those there (the other reader)
     };
     for (const Case& c : cases) {
         VirtualClock clock;
@@ -78,9 +81,9 @@ TEST(ChooseReadersWithin, WaitsForOneNamedReaderOnlyWhileItMayStillCome) {
             EXPECT_EQ(clock.NowMs() - nStartMs, c.nWaitedMs) << strCase;
         }
         if (bChosen && !c.bAll) {
-            ASSERT_EQ(chosen.size(), 1u) << strCase;
-            EXPECT_EQ(chosen.front().strNode, "/dev/hidraw7") << strCase;
-            EXPECT_EQ(chosen.front().strPortPath, "1-1.4") << strCase;
+            ASSERT_EQ(chosen.size(), c.named.size()) << strCase;
+            EXPECT_EQ(chosen.back().strNode, "/dev/hidraw7") << strCase;
+            EXPECT_EQ(chosen.back().strPortPath, "1-1.4") << strCase;
         }
         if (!bChosen) {
             EXPECT_FALSE(strError.empty()) << strCase;
