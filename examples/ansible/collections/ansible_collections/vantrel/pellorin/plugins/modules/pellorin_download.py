@@ -421,32 +421,43 @@ def main():
         if rc == 0:
             listed = parse_list(out)
 
+    # One word each, so that no name is read as an option of its own.
+    selector = ['--all'] if p['all_readers'] else []
+    selector += ['--device=' + device for device in p['devices']]
     lines = []
     if module.check_mode:
-        if p['all_readers']:
-            devices = [entry['node'] for entry in listed]
-            if not devices:
-                module.fail_json(msg='no reader is attached in %s mode' % p['mode'], **result)
-        else:
-            devices = p['devices'] or [None]
         results = []
         code = 0
-        for device in devices:
-            selector = ['--device=' + device] if device else []
-            rc, out, err = run([program, '--terminal', '--json', '--plan'] + selector + options
-                               + tail)
+        plans = []
+        if len(selector) > 1 or p['all_readers']:
+            # One plan object per reader; a pellorin that plans one reader at a time refuses
+            # several (sending nothing), and each is planned on its own then.
+            code, out, err = run([program, '--terminal', '--json', '--plan'] + selector + options
+                                 + tail)
             plans = [e for e in parse_events(out) if e.get('event') == 'plan']
-            lines += [json.dumps(e, sort_keys=True) for e in plans]
-            if not plans:
-                plans = [{'device': device, 'code': rc, 'message': last_line(err)}]
-            for plan in plans:
-                results.append(plan_result(plan, device, listed))
-            if rc != 0 and code == 0:
-                code = rc
+        if plans:
+            lines = [json.dumps(e, sort_keys=True) for e in plans]
+            results = [plan_result(plan, None, listed) for plan in plans]
+        else:
+            code = 0
+            if p['all_readers']:
+                devices = [entry['node'] for entry in listed]
+                if not devices:
+                    module.fail_json(msg='no reader is attached in %s mode' % p['mode'],
+                                     **result)
+            else:
+                devices = p['devices'] or [None]
+            for device in devices:
+                rc, out, err = run([program, '--terminal', '--json', '--plan']
+                                   + (['--device=' + device] if device else []) + options + tail)
+                plans = [e for e in parse_events(out) if e.get('event') == 'plan']
+                lines += [json.dumps(e, sort_keys=True) for e in plans]
+                if not plans:
+                    plans = [{'device': device, 'code': rc, 'message': last_line(err)}]
+                results += [plan_result(plan, device, listed) for plan in plans]
+                if rc != 0 and code == 0:
+                    code = rc
     else:
-        selector = ['--all'] if p['all_readers'] else []
-        # One word each, so that no name is read as an option of its own.
-        selector += ['--device=' + device for device in p['devices']]
         if p['fast_reconnect']:
             options.append('--fast-reconnect')
         code, out, err = run([program, '--terminal', '--json'] + selector + options + tail)
