@@ -42,7 +42,8 @@ class Fleet:
                            ("r2", ["--serial", "1000000002"]),
                            ("r3", ["--no-probe", "--refuse", "PIWJ"])):
             os.makedirs(f"{work}/record-{name}")
-            log = open(f"{work}/{name}.log", "w", encoding="utf-8")
+            # Appended to, so that the log still reads from its start after it is emptied.
+            log = open(f"{work}/{name}.log", "a", encoding="utf-8")
             self.sims[name] = subprocess.Popen(
                 [SIM, "--link", f"{work}/{name}", "--record", f"{work}/record-{name}", *args],
                 stdout=subprocess.PIPE, stderr=log, text=True)
