@@ -4,7 +4,7 @@
 # ansible-test wants it. The checks that first install pinned tools from PyPI into a virtual
 # environment of their own are skipped, each named with the reason, when that install cannot
 # work here (no network); ansible-doc of the installed Ansible then reads the documentation of
-# every plugin instead.
+# every plugin instead, and the module's documented options are held against its argument spec.
 # Usage: check_ansible_sanity.sh SOURCE_DIR
 set -euo pipefail
 for tool in ansible-test ansible-doc; do
@@ -48,4 +48,26 @@ ansible-test sanity --local --python "$version" --color no "${options[@]}"
 export ANSIBLE_COLLECTIONS_PATH="$work"
 ansible-doc -t module vantrel.pellorin.pellorin_download >/dev/null
 ansible-doc -t filter vantrel.pellorin.pellorin_report >/dev/null
+# The module's documented options against its argument spec: names, types, defaults, choices.
+"$python" - plugins/modules/pellorin_download.py <<'PY'
+import ast, sys, yaml
+tree = ast.parse(open(sys.argv[1], encoding="utf-8").read())
+doc = next(yaml.safe_load(n.value.value) for n in tree.body if isinstance(n, ast.Assign)
+           and getattr(n.targets[0], "id", "") == "DOCUMENTATION")["options"]
+spec = next(n.value for n in ast.walk(tree) if isinstance(n, ast.keyword)
+            and n.arg == "argument_spec")
+spec = {k.arg: {a.arg: ast.literal_eval(a.value) for a in k.value.keywords}
+        for k in spec.keywords}
+problems = [f"{name}: documented only" for name in doc if name not in spec]
+for name, entry in spec.items():
+    documented = doc.get(name, {})
+    for field in ("type", "default", "choices", "required", "elements"):
+        if documented.get(field) != entry.get(field) and not (
+                field == "required" and not documented.get(field) and not entry.get(field)):
+            problems.append(f"{name}: {field} is {entry.get(field)!r}, documented "
+                            f"{documented.get(field)!r}")
+for problem in problems:
+    print(f"FAIL: {problem}")
+sys.exit(1 if problems else 0)
+PY
 echo "sanity checks passed"
