@@ -224,7 +224,10 @@ int RunReaders(const TerminalCommand& command) {
     setup.readers = readers;
     setup.pDirectory = &directory;
     setup.pHidBackend = &hidBackend;
-    setup.fnPrepare = [&prepare](LoaderSettings& settings) { prepare(settings); };
+    setup.fnPrepare = [&prepare, &options](LoaderSettings& settings) {
+        prepare(settings);
+        settings.m_bSkipCurrent = options.bSkipCurrent;
+    };
     setup.fnMakeFace = [&shared](std::size_t, const ReaderDevice& reader,
                                  LoaderSettings& settings) -> std::unique_ptr<IReaderJobFace> {
         return std::make_unique<CReaderEventFace>(shared, reader, settings);

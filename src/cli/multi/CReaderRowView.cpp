@@ -110,6 +110,13 @@ void CReaderRowView::ReaderReconnected(const ReaderInfo& info) {
     }
 }
 
+void CReaderRowView::SkipFile(const std::string& strPath, const std::string& strName,
+                              int nVersion) {
+    if (m_pNext != nullptr) {
+        m_pNext->SkipFile(strPath, strName, nVersion);
+    }
+}
+
 void CReaderRowView::EndFile(const std::string& strName, bool bOk) {
     if (m_pNext != nullptr) {
         m_pNext->EndFile(strName, bOk);

@@ -92,6 +92,9 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
         outcome.strDetail = FailureDetail(settings, job.FinalStatus());
     }
     outcome.versions = job.Versions();
+    if (outcome.nCode == RS_OK && outcome.versions.NothingToDo()) {
+        outcome.strMessage = NothingToDoText();
+    }
     if (pFace) {
         pFace->OnJobEnd(outcome, job.FinalStatus());
     }

@@ -83,6 +83,8 @@ const std::vector<OptionSpec>& Table() {
              o.nWaitSeconds = nSeconds;
              return true;
          }},
+        {"--skip-current", Arity::None,
+         [](LinuxOptions& o, auto, auto&) { return o.bSkipCurrent = true; }},
         {"--fast-reconnect", Arity::Optional,
          [](LinuxOptions& o, std::string_view v, std::string& strError) {
              if (v.empty()) {

@@ -28,6 +28,7 @@ struct LinuxOptions {
     std::optional<std::string> identityText;  // --identity TEXT (with --plan)
     std::optional<int> nWaitSeconds;          // --wait[=SECONDS]
     FastReconnect eFastReconnect = FastReconnect::Off;  // --fast-reconnect[=probe]
+    bool bSkipCurrent = false;  // --skip-current: firmware the reader already runs is not sent
 };
 
 inline constexpr int kDefaultWaitSeconds = 60;

@@ -48,6 +48,7 @@ std::string ShellUsage() {
         "--identity TEXT\t: With --plan: no reader, plan for this 30-character identity.\n"
         "--wait[=S]\t: Wait up to S seconds (60) for the reader to appear.\n"
         "--fast-reconnect[=probe]: End reboot waits when the reader is back.\n"
+        "--skip-current\t: Send no firmware whose version the reader already runs.\n"
         "--version\t: Print the version.\n" +
         std::string(ReaderOptionsHelp());
     return strText;

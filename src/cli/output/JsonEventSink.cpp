@@ -46,9 +46,12 @@ void AddVersions(json& object, const RunVersions& versions) {
     for (const FirmwareFileVersion& file : versions.firmware) {
         firmware.push_back({{"name", file.strName},
                             {"kind", FileKindName(file.strName)},
-                            {"version", file.nVersion}});
+                            {"version", file.nVersion},
+                            {"skipped", file.bSkipped}});
     }
     object["firmware"] = std::move(firmware);
+    object["files_sent"] = versions.nFilesSent;
+    object["nothing_to_do"] = versions.NothingToDo();
 }
 
 }  // namespace
@@ -84,6 +87,10 @@ void CJsonEventSink::OnFile(const FileEvent& event) {
     object["kind"] = event.strKind;
     object["plan"] = event.plan;
     object["size"] = event.nSize < 0 ? json(nullptr) : json(event.nSize);
+    if (event.bSkipped) {
+        object["skipped"] = true;
+        object["version"] = event.nVersion;
+    }
     WriteLine(m_out, object);
     m_dLastProgressS = -1;
     m_nLastCurrent = m_nLastOverall = -1;
@@ -125,6 +132,9 @@ void CJsonEventSink::OnFileDone(const FileDoneEvent& event) {
     object["ok"] = event.bOk;
     object["current"] = event.nCurrent;
     object["overall"] = event.nOverall;
+    if (event.bSkipped) {
+        object["skipped"] = true;
+    }
     WriteLine(m_out, object);
 }
 

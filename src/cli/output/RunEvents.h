@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Catalogue.h"
 #include "core/base/ReaderInfo.h"
 #include "core/engine/job/RunVersions.h"
 
@@ -35,8 +36,10 @@ struct FileEvent : RunEventBase {
     std::string strName;
     std::string strPath;
     std::string strKind;            // FileKindName
-    std::vector<std::string> plan;  // StepName of each step
+    std::vector<std::string> plan;  // StepName of each step; "skipped" alone for a skipped file
     std::int64_t nSize = -1;        // bytes; -1 when unknown
+    bool bSkipped = false;          // the reader already runs its version: nothing is sent
+    int nVersion = 0;               // a skipped file: the version its header names
 };
 
 struct PhaseEvent : RunEventBase {
@@ -58,6 +61,7 @@ struct FileDoneEvent : RunEventBase {
     bool bOk = false;
     int nCurrent = 0;  // the file's last progress
     int nOverall = 0;
+    bool bSkipped = false;  // already installed: nothing of it was sent
 };
 
 struct DoneEvent : RunEventBase {
@@ -100,6 +104,11 @@ const char* StepName(int nStep);
 // The kind of a file by its name: firmware, bootloader, radio, batch, rules, keyboard, package,
 // or file.
 const char* FileKindName(const std::string& strName);
+// The outcome of a run that sent nothing because every file was already installed.
+inline std::string NothingToDoText() {
+    constexpr int kNothingToDoText = 321;
+    return std::string(CatalogText(kNothingToDoText));
+}
 // The reader's application version before and after the run ("version 2100 → 2200"), with the
 // bootloader's where it changed; empty when the reader never told who it is.
 std::string VersionChangeText(const RunVersions& versions);

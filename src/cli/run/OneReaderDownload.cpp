@@ -82,6 +82,9 @@ int DownloadOneReader(OneReaderRun& run) {
         outcome.nCode = settings.m_nExitCode;
         outcome.strMessage = OutcomeMessage(outcome.nCode, job.FinalStatus(), events.ResultText());
         outcome.versions = job.Versions();
+        if (outcome.nCode == RS_OK && outcome.versions.NothingToDo()) {
+            outcome.strMessage = NothingToDoText();
+        }
         json.OnSummary(SummaryEventOf(outcome, events.ElapsedS()));
     }
     return settings.m_nExitCode;

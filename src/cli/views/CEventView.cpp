@@ -162,8 +162,7 @@ void CEventView::EndCommandLineRun(int) {}
 
 void CEventView::EnableBackAndFinish() {}
 
-void CEventView::BeginFile(const std::string& strPath, const std::string& strName,
-                           const DownloadPlan& plan) {
+FileEvent CEventView::BeginFileEvent(const std::string& strPath, const std::string& strName) {
     m_strFile = strName;
     m_nBytesSent = 0;
     m_nCurrent = 0;
@@ -174,11 +173,26 @@ void CEventView::BeginFile(const std::string& strPath, const std::string& strNam
     event.strName = strName;
     event.strPath = strPath;
     event.strKind = FileKindName(strName);
+    event.nSize = m_nFileSize;
+    return event;
+}
+
+void CEventView::BeginFile(const std::string& strPath, const std::string& strName,
+                           const DownloadPlan& plan) {
+    FileEvent event = BeginFileEvent(strPath, strName);
     for (int i = 0; i < plan.m_nCount; ++i) {
         event.plan.emplace_back(StepName(plan.m_steps[i]));
     }
-    event.nSize = m_nFileSize;
     Emit(&IRunEventSink::OnFile, std::move(event));
+}
+
+void CEventView::SkipFile(const std::string& strPath, const std::string& strName, int nVersion) {
+    FileEvent event = BeginFileEvent(strPath, strName);
+    event.plan.emplace_back("skipped");
+    event.bSkipped = true;
+    event.nVersion = nVersion;
+    Emit(&IRunEventSink::OnFile, std::move(event));
+    EmitFileDone(strName, true, true);
 }
 
 void CEventView::BeginStep(DownloadStep eStep) {
@@ -226,9 +240,14 @@ void CEventView::ChangePhase(const std::string& strPhase) {
 }
 
 void CEventView::EndFile(const std::string& strName, bool bOk) {
+    EmitFileDone(strName, bOk, false);
+}
+
+void CEventView::EmitFileDone(const std::string& strName, bool bOk, bool bSkipped) {
     FileDoneEvent event;
     event.strName = strName;
     event.bOk = bOk;
+    event.bSkipped = bSkipped;
     event.nCurrent = m_nCurrent;
     event.nOverall = m_nOverall;
     Emit(&IRunEventSink::OnFileDone, std::move(event));

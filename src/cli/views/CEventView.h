@@ -68,10 +68,15 @@ public:
     void BeginStep(DownloadStep eStep) override;
     void SetPhase(int nPhase) override;
     void ReaderReconnected(const ReaderInfo& info) override;
+    void SkipFile(const std::string& strPath, const std::string& strName, int nVersion) override;
     void EndFile(const std::string& strName, bool bOk) override;
 
 private:
     void EmitIdentity(const ReaderInfo& info, const std::string& strLine);
+    // The file event of a file that begins (its plan left empty); the file becomes current.
+    FileEvent BeginFileEvent(const std::string& strPath, const std::string& strName);
+    // The file's end, with the progress it left; the phase ends with it.
+    void EmitFileDone(const std::string& strName, bool bOk, bool bSkipped);
     template <typename Event>
     void Emit(void (IRunEventSink::*pMethod)(const Event&), Event event);
     void ChangePhase(const std::string& strPhase);

@@ -82,6 +82,11 @@ private:
     bool ClassifyFile(ReaderStatus& status, const std::string& strPath, const std::string& strName,
                       int* pnStepCount, DownloadPlan* pPlan,
                       std::optional<FirmwareHeader>& headerRead);
+    // The reader already runs the firmware in the file of this name with this header: the
+    // application's version for application firmware while the reader runs its application,
+    // the bootloader's for bootloader firmware, compared with the identity the run began with.
+    // Files of the other kinds have no version to compare.
+    bool IsInstalled(const std::string& strName, const FirmwareHeader& header) const;
     // The link was opened again during the file's plan: its identity is the reader's now.
     void NoteReconnect();
     // The model folder of the reader's family, whose files a package download lifts up.

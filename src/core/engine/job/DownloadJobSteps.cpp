@@ -51,7 +51,15 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
     if (header) {
         m_versions.firmware.push_back({m_strFileName, header->m_nVersion});
     }
+    if (bOk && header && m_settings.m_bSkipCurrent && IsInstalled(m_strFileName, *header)) {
+        m_versions.firmware.back().bSkipped = true;
+        ++m_versions.nFilesSkipped;
+        m_nStepsDone += plan.m_nCount;
+        m_view.SkipFile(m_strFilePath, m_strFileName, header->m_nVersion);
+        return true;
+    }
     if (bOk) {
+        ++m_versions.nFilesSent;
         m_view.BeginFile(m_strFilePath, m_strFileName, plan);
     }
 

@@ -38,6 +38,10 @@ public:
     // A file passed its checks and its plan starts.
     virtual void BeginFile(const std::string& /*strPath*/, const std::string& /*strName*/,
                            const DownloadPlan& /*plan*/) {}
+    // A firmware file passed its checks and the reader already reports the version its header
+    // names (nVersion): nothing of it is sent, and the run goes on with the next file.
+    virtual void SkipFile(const std::string& /*strPath*/, const std::string& /*strName*/,
+                          int /*nVersion*/) {}
     // A step of the file's plan starts.
     virtual void BeginStep(DownloadStep /*eStep*/) {}
     // The progress phase changed (PHASE_ values); comes before the step text of the phase.

@@ -71,11 +71,13 @@ TEST(LinuxOptionsTest, OptionsAreTakenOutWhereverTheyStand) {
                                       "--all",
                                       "-q",
                                       "--terminal",
+                                      "--skip-current",
                                       "--verbose"});
     ASSERT_TRUE(result.bOk) << result.strError;
     EXPECT_EQ(result.rest, (Tokens{"-f", "app.dl", "-c", "usb"}));
     const LinuxOptions& o = result.options;
     EXPECT_TRUE(o.bJson && o.bPlan && o.bList && o.bIdentify && o.bAll && o.bQuiet && o.bTerminal);
+    EXPECT_TRUE(o.bSkipCurrent);
     EXPECT_EQ(o.nVerbosity, 4);
     EXPECT_EQ(o.devices, (Tokens{"/dev/hidraw3", "1-2.4"}));
     EXPECT_EQ(o.nWaitSeconds, kDefaultWaitSeconds);
