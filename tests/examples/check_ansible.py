@@ -6,7 +6,8 @@ SSH port. The play runs in check mode, in run mode and as a staged roll-out that
 first failed stage; each time the merged report must name every host (the unreachable one as
 unreachable) and every reader, `changed` must say whether a reader was written, and check
 mode must send nothing but the opening to any reader. A missing pellorin program fails with
-its own message.
+its own message. With skip_current a firmware file is written once: the second run and a plan
+after it report no change, and the versions before and after show the update.
 Usage: check_ansible.py BUILD_DIR SOURCE_DIR"""
 import json
 import os
@@ -80,10 +81,10 @@ class Fleet:
         open(path, "w", encoding="utf-8").close()
         return words
 
-    def module(self, **arguments):
+    def module(self, *options, **arguments):
         """Runs the module once on alpha: its state word (CHANGED, SUCCESS, FAILED!) and result."""
         out = subprocess.run(
-            ["ansible", "alpha", "-i", f"{self.work}/inventory.ini", "-o", "-m",
+            ["ansible", "alpha", "-i", f"{self.work}/inventory.ini", "-o", *options, "-m",
              "vantrel.pellorin.pellorin_download", "-a", json.dumps(arguments)],
             env=dict(self.env, **self.run_env), capture_output=True, text=True).stdout
         head, _, body = out.partition("=>")
@@ -135,16 +136,19 @@ def check_skip_current(fleet):
     try:
         sim.stdout.readline()
         versions = []
-        for run in ("first", "second"):
-            state, result = fleet.module(file=f"{work}/app.dl", mode="vcom",
+        for run, options, expected in (("first", [], "CHANGED"), ("second", [], "SUCCESS"),
+                                       ("check", ["--check"], "SUCCESS")):
+            state, result = fleet.module(*options, file=f"{work}/app.dl", mode="vcom",
                                          devices=[f"{work}/r4"], skip_current=True,
                                          fast_reconnect=True, executable=PELLORIN)
             readers = result.get("readers") or [{}]
             versions.append([(r.get("before") or {}).get("app_version") for r in readers]
                             + [(r.get("after") or {}).get("app_version") for r in readers])
-            expect(state == ("CHANGED" if run == "first" else "SUCCESS"),
-                   f"skip_current, {run} run: {state} {result}")
-        expect(versions == [[2400, 2401], [2401, 2401]], f"skip_current: versions {versions}")
+            expect(state == expected, f"skip_current, {run} run: {state} {result}")
+        expect(versions == [[2400, 2401], [2401, 2401], [2401, None]],
+               f"skip_current: versions {versions}")
+        expect(result.get("readers", [{}])[0].get("outcome") == "nothing to do",
+               f"skip_current: the plan says {result}")
     finally:
         sim.terminate()
         sim.wait()
@@ -232,7 +236,7 @@ def main():
     if failures:
         print(f"{len(failures)} checks failed; the files are in {work}")
         return 1
-    print("check mode, run mode, staged roll-out and a missing program as expected")
+    print("check mode, run mode, staged roll-out, a missing program and skip_current as expected")
     return 0
 
 

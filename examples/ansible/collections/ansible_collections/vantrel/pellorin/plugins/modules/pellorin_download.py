@@ -295,7 +295,11 @@ def run_results(events, listed):
         entry = listed_reader(listed, device, usb_path) or {}
         code = done.get('code', summary.get('code', -1))
         ok = bool(done.get('ok', summary.get('ok', False))) and code == 0
-        written = was_written(own)
+        # Newer pellorin counts the files whose download began; older, the events tell.
+        if 'files_sent' in done:
+            written = done['files_sent'] > 0
+        else:
+            written = was_written(own)
         message = summary.get('message')
         if message is None:
             message = done.get('result') if ok else done.get('message')
