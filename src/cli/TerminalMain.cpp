@@ -15,6 +15,9 @@ int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
     if (!options.strSupportBundle.empty()) {
         return RunSupportBundle(command);
     }
+    if (options.nWaitCount && !options.bList) {
+        return ReportBadOptions("--wait-count goes with --list");
+    }
     if (options.bList) {
         return RunList(command);
     }

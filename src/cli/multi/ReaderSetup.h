@@ -16,8 +16,8 @@ inline int OpenFailureCode(int nMode) {
     return nMode == CONNECT_USB ? RS_USB_OPEN_FAILED : RS_SERIAL_OPEN_FAILED;
 }
 
-// Fills a fresh record as the single run does, one at a time (the settings store is not
-// shared between threads).
+// Fills a fresh record as the single run does, one at a time (a settings store need not be safe
+// to share between threads; the program's own one is).
 class CRecordPreparer {
 public:
     CRecordPreparer(int argc, char** argv, const ISettingsStore& store)

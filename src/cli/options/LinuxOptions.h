@@ -27,8 +27,10 @@ struct LinuxOptions {
     bool bPlan = false;                       // --plan: what a download would do, nothing sent
     std::optional<std::string> identityText;  // --identity TEXT (with --plan)
     std::optional<int> nWaitSeconds;          // --wait[=SECONDS]
+    std::optional<int> nWaitCount;            // --wait-count N (with --list): wait for N readers
     FastReconnect eFastReconnect = FastReconnect::Off;  // --fast-reconnect[=probe]
-    std::string strSupportBundle;                       // --support-bundle OUT.tar.gz
+    bool bSkipCurrent = false;     // --skip-current: firmware the reader already runs is not sent
+    std::string strSupportBundle;  // --support-bundle OUT.tar.gz
     std::vector<std::string> commandLine;  // every word as given, the program's name first
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 #include "cli/views/FrontTexts.h"
 #include "core/base/ShownText.h"
@@ -81,6 +82,21 @@ std::string CutToWidth(const std::string& strText, int nColumns) {
     return strText.substr(0, i);
 }
 
+std::string TailToWidth(const std::string& strText, int nColumns) {
+    std::vector<std::pair<std::size_t, int>> chars;  // start and width of each character
+    for (std::size_t i = 0; i < strText.size();) {
+        const std::size_t nStart = i;
+        chars.emplace_back(nStart, CharWidth(NextChar(strText, i)));
+    }
+    int nUsed = 0;
+    std::size_t nFrom = strText.size();
+    for (auto it = chars.rbegin(); it != chars.rend() && nUsed + it->second <= nColumns; ++it) {
+        nUsed += it->second;
+        nFrom = it->first;
+    }
+    return strText.substr(nFrom);
+}
+
 std::string WrapToWidth(const std::string& strText, int nColumns) {
     if (nColumns <= 1) {
         return strText;
@@ -115,18 +131,31 @@ int DisplayWidth(const std::string& strText) {
     return nWidth;
 }
 
-int TerminalColumns(int fd) {
+namespace {
+
+// One side of the window size: the terminal's own, else the variable's, else 0.
+int WindowSize(int fd, unsigned short winsize::*pSide, const char* szVariable) {
     winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.*pSide > 0) {
+        return size.*pSide;
     }
-    if (const char* szColumns = std::getenv("COLUMNS")) {
-        const int nColumns = std::atoi(szColumns);
-        if (nColumns > 0) {
-            return nColumns;
+    if (const char* szValue = std::getenv(szVariable)) {
+        const int nValue = std::atoi(szValue);
+        if (nValue > 0) {
+            return nValue;
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int TerminalColumns(int fd) {
+    return WindowSize(fd, &winsize::ws_col, "COLUMNS");
+}
+
+int TerminalRows(int fd) {
+    return WindowSize(fd, &winsize::ws_row, "LINES");
 }
 
 std::string BarLine(int nCurrent, int nOverall, const std::string& strFile, double dElapsedS,
@@ -175,8 +204,13 @@ void CTerminalView::OnIdentity(const IdentityEvent& event) {
     }
 }
 
-void CTerminalView::OnFile(const FileEvent&) {
+void CTerminalView::OnFile(const FileEvent& event) {
     m_nShownCurrent = m_nShownOverall = m_nShownTenth = -1;
+    if (event.bSkipped && !m_options.bQuiet) {
+        PrintLine(std::string(FrontText(FrontTextId::AlreadyInstalled)) + " " +
+                  EscapeControlCharacters(event.strName) + " (" + std::to_string(event.nVersion) +
+                  ")");
+    }
 }
 
 void CTerminalView::OnPhase(const PhaseEvent& event) {
@@ -209,7 +243,7 @@ void CTerminalView::OnProgress(const ProgressEvent& event) {
 
 void CTerminalView::OnFileDone(const FileDoneEvent& event) {
     m_bStepText = false;
-    if (m_options.bQuiet) {
+    if (m_options.bQuiet || event.bSkipped) {
         return;
     }
     // The file's final state, which the last step (often one without a text) leaves unshown.
@@ -229,6 +263,13 @@ void CTerminalView::OnFileDone(const FileDoneEvent& event) {
 
 void CTerminalView::OnDone(const DoneEvent& event) {
     PrintLine(event.strResult);
+    if (event.versions.NothingToDo() && event.bOk) {
+        PrintLine(NothingToDoText());
+    }
+    const std::string strVersions = VersionChangeText(event.versions);
+    if (!strVersions.empty() && !m_options.bQuiet) {
+        PrintLine(strVersions);
+    }
     for (const std::string* pLine : {&event.strMessage, &event.strDetail}) {
         if (!pLine->empty()) {
             m_err.Write(*pLine + "\n");

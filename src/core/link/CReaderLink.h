@@ -126,6 +126,9 @@ public:
     // What the last handshake found in place of the expected reader; none when it found no
     // other reader.
     const std::optional<ReaderIdMismatch>& OtherReader() const { return m_otherReader; }
+    // How often a handshake opened the link so far: a change tells that it was opened anew
+    // (and m_readerInfo read afresh).
+    int Openings() const { return m_nOpenings; }
 
     IClock& Clock() { return m_clock; }
     // errno of the transport's last failed device open (EACCES: no permission), else 0.
@@ -200,6 +203,7 @@ private:
     std::uint16_t m_nProductId = kReaderProductId;
     std::int64_t m_nExpectedReaderId = 0;
     std::optional<ReaderIdMismatch> m_otherReader;
+    int m_nOpenings = 0;
     CLog m_log;
     int m_nTransferBlock = 0;
     int m_nTransferBlocks = 0;

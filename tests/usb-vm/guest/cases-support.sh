@@ -31,3 +31,5 @@ case_usb_support() {
     tar -xzOf "$DIR/bundle.tar.gz" list-identify.txt | grep -q "$support_node" ||
         { WHY="the bundle's --list --identify does not name $support_node"; return 1; }
 }
+
+CASES="$CASES usb-support:case_usb_support"

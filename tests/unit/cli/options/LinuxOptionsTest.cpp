@@ -71,6 +71,7 @@ TEST(LinuxOptionsTest, OptionsAreTakenOutWhereverTheyStand) {
                                       "--all",
                                       "-q",
                                       "--terminal",
+                                      "--skip-current",
                                       "--support-bundle",
                                       "out.tar.gz",
                                       "--verbose"});
@@ -78,6 +79,7 @@ TEST(LinuxOptionsTest, OptionsAreTakenOutWhereverTheyStand) {
     EXPECT_EQ(result.rest, (Tokens{"-f", "app.dl", "-c", "usb"}));
     const LinuxOptions& o = result.options;
     EXPECT_TRUE(o.bJson && o.bPlan && o.bList && o.bIdentify && o.bAll && o.bQuiet && o.bTerminal);
+    EXPECT_TRUE(o.bSkipCurrent);
     EXPECT_EQ(o.nVerbosity, 4);
     EXPECT_EQ(o.devices, (Tokens{"/dev/hidraw3", "1-2.4"}));
     EXPECT_EQ(o.nWaitSeconds, kDefaultWaitSeconds);
@@ -86,7 +88,7 @@ TEST(LinuxOptionsTest, OptionsAreTakenOutWhereverTheyStand) {
     EXPECT_EQ(o.identityText, "I00123456789012345678901234567");
     EXPECT_EQ(o.strSupportBundle, "out.tar.gz");
     // The whole line as given stays for the log.
-    ASSERT_EQ(o.commandLine.size(), 25u);
+    ASSERT_EQ(o.commandLine.size(), 26u);
     EXPECT_EQ(o.commandLine.front(), "pellorin");
     EXPECT_EQ(o.commandLine[12], "--log-file=run.log");
     EXPECT_TRUE(WantsTerminal(o));
@@ -102,6 +104,8 @@ TEST(LinuxOptionsTest, ValuesOfWaitAndFastReconnect) {
     const Extracted spaced = Extract({"--wait", "7"});
     EXPECT_EQ(spaced.options.nWaitSeconds, kDefaultWaitSeconds);
     EXPECT_EQ(spaced.rest, (Tokens{"7"}));
+    EXPECT_EQ(Extract({"--wait-count", "3"}).options.nWaitCount, 3);
+    EXPECT_EQ(Extract({"--Wait-Count=40"}).options.nWaitCount, 40);
 }
 
 TEST(LinuxOptionsTest, MalformedOptionsNameTheProblem) {
@@ -112,6 +116,9 @@ TEST(LinuxOptionsTest, MalformedOptionsNameTheProblem) {
     for (const Case& c :
          {Case{{"--wait=soon"}, "--wait: \"soon\" is not a number of seconds"},
           Case{{"--wait=-3"}, "--wait: \"-3\" is not a number of seconds"},
+          Case{{"--wait-count=0"}, "--wait-count: \"0\" is not a number of readers"},
+          Case{{"--wait-count", "two"}, "--wait-count: \"two\" is not a number of readers"},
+          Case{{"--wait-count"}, "--wait-count: needs a value"},
           Case{{"--fast-reconnect=fast"}, "--fast-reconnect: \"fast\" is not \"probe\""},
           Case{{"--device"}, "--device: needs a value"},
           Case{{"--device="}, "--device: needs a value"},
