@@ -28,6 +28,10 @@ struct LinuxOptions {
     std::optional<std::string> identityText;  // --identity TEXT (with --plan)
     std::optional<int> nWaitSeconds;          // --wait[=SECONDS]
     FastReconnect eFastReconnect = FastReconnect::Off;  // --fast-reconnect[=probe]
+    bool bStation = false;        // --station: download into every reader as it is plugged in
+    bool bStationReport = false;  // --station-report: the totals and records of the journal
+    std::string strJournal;       // --journal PATH: the station's journal
+    bool bAgain = false;          // --again: readers the journal has as done get it again
 };
 
 inline constexpr int kDefaultWaitSeconds = 60;

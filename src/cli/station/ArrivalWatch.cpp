@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#include "cli/station/ArrivalWatch.h"
+
+#include <fcntl.h>
+#include <libudev.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "core/base/ConnectMode.h"
+#include "devices/ReaderChoice.h"
+
+namespace {
+
+// A name the user gave as a path (not a USB port path such as "1-1.2").
+bool IsPathName(const std::string& strName) {
+    return strName.find('/') != std::string::npos && !strName.starts_with("/sys/bus/usb/devices");
+}
+
+void Drain(int nFd) {
+    char buffer[4096];
+    while (::read(nFd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+}  // namespace
+
+CArrivalWatch::CArrivalWatch(IDeviceDirectory& directory, int nMode, std::uint16_t nVendorId,
+                             std::uint16_t nProductId, std::vector<std::string> named)
+    : m_directory(directory),
+      m_nMode(nMode),
+      m_nVendorId(nVendorId),
+      m_nProductId(nProductId),
+      m_named(std::move(named)) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_wakeRead.Reset(fds[0]);
+        m_wakeWrite.Reset(fds[1]);
+    }
+    // Without a monitor (no udev daemon, as in a container) the periodic look still finds them.
+    m_pUdev = udev_new();
+    if (m_pUdev != nullptr) {
+        m_pMonitor = udev_monitor_new_from_netlink(m_pUdev, "udev");
+    }
+    if (m_pMonitor != nullptr) {
+        udev_monitor_filter_add_match_subsystem_devtype(
+            m_pMonitor, nMode == CONNECT_USB ? "hidraw" : "tty", nullptr);
+        if (udev_monitor_enable_receiving(m_pMonitor) != 0) {
+            m_pMonitor = udev_monitor_unref(m_pMonitor);
+        }
+    }
+    std::set<std::string> folders;
+    for (const std::string& strName : m_named) {
+        if (IsPathName(strName)) {
+            folders.insert(std::filesystem::path(strName).parent_path().string());
+        }
+    }
+    if (!folders.empty()) {
+        m_inotify.Reset(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    }
+    for (const std::string& strFolder : folders) {
+        if (m_inotify) {
+            ::inotify_add_watch(m_inotify.Get(), strFolder.c_str(),
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB);
+        }
+    }
+}
+
+CArrivalWatch::~CArrivalWatch() {
+    if (m_pMonitor != nullptr) {
+        udev_monitor_unref(m_pMonitor);
+    }
+    if (m_pUdev != nullptr) {
+        udev_unref(m_pUdev);
+    }
+}
+
+bool CArrivalWatch::Wait(int nTimeoutMs) {
+    pollfd fds[3] = {{m_wakeRead.Get(), POLLIN, 0},
+                     {m_inotify ? m_inotify.Get() : -1, POLLIN, 0},
+                     {m_pMonitor != nullptr ? udev_monitor_get_fd(m_pMonitor) : -1, POLLIN, 0}};
+    if (::poll(fds, 3, nTimeoutMs) <= 0) {
+        return false;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        Drain(fds[0].fd);
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+        Drain(fds[1].fd);
+    }
+    if ((fds[2].revents & POLLIN) != 0) {
+        while (udev_device* pDevice = udev_monitor_receive_device(m_pMonitor)) {
+            udev_device_unref(pDevice);
+        }
+    }
+    return true;
+}
+
+void CArrivalWatch::Wake() {
+    const char cByte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_wakeWrite.Get(), &cByte, 1);
+}
+
+std::vector<std::pair<std::string, ReaderDevice>> CArrivalWatch::Present() {
+    std::vector<std::pair<std::string, ReaderDevice>> present;
+    if (m_named.empty()) {
+        for (ReaderDevice& device : m_directory.List(m_nMode, m_nVendorId, m_nProductId)) {
+            std::string strKey = device.strPortPath.empty() ? device.strNode : device.strPortPath;
+            present.emplace_back(std::move(strKey), std::move(device));
+        }
+        return present;
+    }
+    for (const std::string& strName : m_named) {
+        struct stat st {};
+        if (IsPathName(strName) && ::stat(strName.c_str(), &st) != 0) {
+            continue;  // not there (a dangling link counts as not there)
+        }
+        ReaderChoiceRequest request;
+        request.nMode = m_nMode;
+        request.nVendorId = m_nVendorId;
+        request.nProductId = m_nProductId;
+        request.named = {strName};
+        std::vector<ReaderDevice> chosen;
+        std::string strError;
+        if (ChooseReaders(m_directory, request, chosen, strError) && !chosen.empty()) {
+            present.emplace_back(strName, chosen.front());
+        }
+    }
+    return present;
+}
