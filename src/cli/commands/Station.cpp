@@ -299,15 +299,11 @@ int RunStation(const TerminalCommand& command) {
         return bRestart;
     };
 
-    auto ReapJobs = [&] {
-        for (auto it = jobs.begin(); it != jobs.end();) {
-            if (!it->second->bEnded) {
-                ++it;
-                continue;
-            }
-            const std::size_t nSlot = it->first;
-            std::unique_ptr<StationJob> pJob = std::move(it->second);
-            it = jobs.erase(it);
+    // Ends the jobs of the slots given; a retry starts at once when its reader is back.
+    auto ReapJobs = [&](const std::vector<std::size_t>& ended) {
+        for (const std::size_t nSlot : ended) {
+            std::unique_ptr<StationJob> pJob = std::move(jobs.at(nSlot));
+            jobs.erase(nSlot);
             if (EndJob(nSlot, *pJob)) {
                 board.Note(SlotLabel(stationSlots.Slots()[nSlot].device) + ": trying again");
                 StartJob(nSlot);
@@ -317,9 +313,18 @@ int RunStation(const TerminalCommand& command) {
 
     board.SetHeader(HeaderLines(strPackage, strSha256, state, 0));
     while (CancelSignal() == 0) {
-        ReapJobs();
+        // The jobs that ended are taken before the events of the readers are read: a reader
+        // leaves before its job can fail for it, so that job is known to have lost its reader.
+        std::vector<std::size_t> ended;
+        for (const auto& [nSlot, pJob] : jobs) {
+            if (pJob->bEnded) {
+                ended.push_back(nSlot);
+            }
+        }
+        watch.Wait(0);
         bool bRowsChanged = false;
-        const std::vector<std::size_t> toStart = stationSlots.Update(watch.Present(), bRowsChanged);
+        const std::vector<std::size_t> toStart =
+            stationSlots.Update(watch.Present(), watch.TakeLeft(), bRowsChanged);
         for (std::size_t i = 0; i < stationSlots.Slots().size(); ++i) {
             if (stationSlots.Slots()[i].eState == SlotState::Free && jobs.count(i) == 0) {
                 board.HideSlot(i);
@@ -328,6 +333,7 @@ int RunStation(const TerminalCommand& command) {
         for (const std::size_t nSlot : toStart) {
             StartJob(nSlot);
         }
+        ReapJobs(ended);
         board.SetHeader(HeaderLines(strPackage, strSha256, state, stationSlots.Running()));
         watch.Wait(kLookIntervalMs);
     }

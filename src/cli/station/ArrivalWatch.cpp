@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "core/base/ConnectMode.h"
 #include "devices/ReaderChoice.h"
@@ -63,8 +65,12 @@ CArrivalWatch::CArrivalWatch(IDeviceDirectory& directory, int nMode, std::uint16
     }
     for (const std::string& strFolder : folders) {
         if (m_inotify) {
-            ::inotify_add_watch(m_inotify.Get(), strFolder.c_str(),
-                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB);
+            const int nWatch = ::inotify_add_watch(
+                m_inotify.Get(), strFolder.c_str(),
+                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB);
+            if (nWatch >= 0) {
+                m_watchFolders[nWatch] = strFolder;
+            }
         }
     }
 }
@@ -89,14 +95,41 @@ bool CArrivalWatch::Wait(int nTimeoutMs) {
         Drain(fds[0].fd);
     }
     if ((fds[1].revents & POLLIN) != 0) {
-        Drain(fds[1].fd);
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[1].fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t i = 0; i < n;) {
+                const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + i);
+                const auto it = m_watchFolders.find(pEvent->wd);
+                if ((pEvent->mask & (IN_DELETE | IN_MOVED_FROM)) != 0 && pEvent->len > 0 &&
+                    it != m_watchFolders.end()) {
+                    NoteGone(it->second + "/" + pEvent->name);
+                }
+                i += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+            }
+        }
     }
     if ((fds[2].revents & POLLIN) != 0) {
         while (udev_device* pDevice = udev_monitor_receive_device(m_pMonitor)) {
+            const char* pAction = udev_device_get_action(pDevice);
+            const char* pNode = udev_device_get_devnode(pDevice);
+            if (pAction != nullptr && pNode != nullptr && std::string_view(pAction) == "remove") {
+                NoteGone(pNode);
+            }
             udev_device_unref(pDevice);
         }
     }
     return true;
+}
+
+void CArrivalWatch::NoteGone(const std::string& strNode) {
+    const auto it = m_keysByNode.find(strNode);
+    if (it != m_keysByNode.end()) {
+        m_left.push_back(it->second);
+    }
+}
+
+std::vector<std::string> CArrivalWatch::TakeLeft() {
+    return std::exchange(m_left, {});
 }
 
 void CArrivalWatch::Wake() {
@@ -106,9 +139,11 @@ void CArrivalWatch::Wake() {
 
 std::vector<std::pair<std::string, ReaderDevice>> CArrivalWatch::Present() {
     std::vector<std::pair<std::string, ReaderDevice>> present;
+    m_keysByNode.clear();
     if (m_named.empty()) {
         for (ReaderDevice& device : m_directory.List(m_nMode, m_nVendorId, m_nProductId)) {
             std::string strKey = device.strPortPath.empty() ? device.strNode : device.strPortPath;
+            m_keysByNode[device.strNode] = strKey;
             present.emplace_back(std::move(strKey), std::move(device));
         }
         return present;
@@ -126,6 +161,9 @@ std::vector<std::pair<std::string, ReaderDevice>> CArrivalWatch::Present() {
         std::vector<ReaderDevice> chosen;
         std::string strError;
         if (ChooseReaders(m_directory, request, chosen, strError) && !chosen.empty()) {
+            // The name itself goes when a link is removed; the node it led to when it is one.
+            m_keysByNode[strName] = strName;
+            m_keysByNode[chosen.front().strNode] = strName;
             present.emplace_back(strName, chosen.front());
         }
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +31,12 @@ public:
     void Wake();
     // The readers attached now, each with its slot key (the name given, else the USB port path).
     std::vector<std::pair<std::string, ReaderDevice>> Present();
+    // The keys of readers that went away since the last call, even when they are back already.
+    std::vector<std::string> TakeLeft();
 
 private:
+    void NoteGone(const std::string& strNode);
+
     IDeviceDirectory& m_directory;
     int m_nMode;
     std::uint16_t m_nVendorId;
@@ -42,4 +47,7 @@ private:
     UniqueFd m_inotify;
     UniqueFd m_wakeRead;
     UniqueFd m_wakeWrite;
+    std::map<int, std::string> m_watchFolders;        // inotify watch descriptor: its folder
+    std::map<std::string, std::string> m_keysByNode;  // of the readers last seen present
+    std::vector<std::string> m_left;
 };

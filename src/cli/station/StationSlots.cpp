@@ -9,9 +9,25 @@ void CStationSlots::Start(StationSlot& slot, bool bRetry) {
     slot.nRetries = bRetry ? slot.nRetries + 1 : 0;
 }
 
+void CStationSlots::Leave(StationSlot& slot, bool& bRowsChanged) {
+    slot.bPresent = false;
+    if (slot.eState == SlotState::Running) {
+        slot.bLeftDuringRun = true;
+    } else if (slot.eState == SlotState::Done || slot.eState == SlotState::Failed) {
+        slot.eState = SlotState::Free;
+        bRowsChanged = true;
+    }
+}
+
 std::vector<std::size_t> CStationSlots::Update(
-    const std::vector<std::pair<std::string, ReaderDevice>>& present, bool& bRowsChanged) {
+    const std::vector<std::pair<std::string, ReaderDevice>>& present,
+    const std::vector<std::string>& left, bool& bRowsChanged) {
     bRowsChanged = false;
+    for (StationSlot& slot : m_slots) {
+        if (slot.bPresent && std::find(left.begin(), left.end(), slot.strKey) != left.end()) {
+            Leave(slot, bRowsChanged);
+        }
+    }
     std::vector<std::size_t> toStart;
     std::vector<bool> seen(m_slots.size(), false);
     for (const auto& [strKey, device] : present) {
@@ -41,15 +57,8 @@ std::vector<std::size_t> CStationSlots::Update(
     }
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
         StationSlot& slot = m_slots[i];
-        if (seen[i] || !slot.bPresent) {
-            continue;
-        }
-        slot.bPresent = false;
-        if (slot.eState == SlotState::Running) {
-            slot.bLeftDuringRun = true;
-        } else if (slot.eState == SlotState::Done || slot.eState == SlotState::Failed) {
-            slot.eState = SlotState::Free;
-            bRowsChanged = true;
+        if (!seen[i] && slot.bPresent) {
+            Leave(slot, bRowsChanged);
         }
     }
     return toStart;

@@ -34,10 +34,12 @@ class CStationSlots {
 public:
     static constexpr int kMaxRetries = 1;
 
-    // The readers attached now, each with its slot key. Returns the slots whose job is to start
+    // The readers attached now, each with its slot key, and the keys of those that went away
+    // since the last update (some may be back already). Returns the slots whose job is to start
     // (their state is already Running); bRowsChanged tells that a row came or went.
     std::vector<std::size_t> Update(
-        const std::vector<std::pair<std::string, ReaderDevice>>& present, bool& bRowsChanged);
+        const std::vector<std::pair<std::string, ReaderDevice>>& present,
+        const std::vector<std::string>& left, bool& bRowsChanged);
 
     // The job of a slot ended; bOk: done (or already done). True when it is to start again at
     // once (its reader left during the run and is back already).
@@ -48,6 +50,7 @@ public:
 
 private:
     void Start(StationSlot& slot, bool bRetry);
+    void Leave(StationSlot& slot, bool& bRowsChanged);
 
     std::vector<StationSlot> m_slots;  // never shrinks: a slot's index names its row
 };
