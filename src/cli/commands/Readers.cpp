@@ -47,14 +47,8 @@ int RunReaders(const TerminalCommand& command) {
     const CQSettingsStore store;
     int nMode = CONNECT_NONE;
     std::string strFilePath;
-    {
-        LoaderSettings settings(hidBackend);
-        LoadSettings(settings, store);
-        if (ReadCommandLine(argc, argv, settings) != CommandLineOutcome::Accepted) {
-            return ReportBadOptions("--device and --all go with a download: -f FILE -c MODE");
-        }
-        nMode = settings.m_nConnectMode;
-        strFilePath = settings.m_strFilePath;
+    if (!ReadRunChoices(argc, argv, hidBackend, store, nMode, strFilePath)) {
+        return ReportBadOptions("--device and --all go with a download: -f FILE -c MODE");
     }
     const UsbIds usbIds = ReadUsbIds(store);
     CUdevDirectory directory;

@@ -113,14 +113,8 @@ int RunStation(const TerminalCommand& command) {
     const CQSettingsStore store;
     int nMode = CONNECT_NONE;
     std::string strFilePath;
-    {
-        LoaderSettings settings(hidBackend);
-        LoadSettings(settings, store);
-        if (ReadCommandLine(argc, argv, settings) != CommandLineOutcome::Accepted) {
-            return ReportBadOptions("--station goes with a download: -f PACKAGE -c usb|vcom");
-        }
-        nMode = settings.m_nConnectMode;
-        strFilePath = settings.m_strFilePath;
+    if (!ReadRunChoices(argc, argv, hidBackend, store, nMode, strFilePath)) {
+        return ReportBadOptions("--station goes with a download: -f PACKAGE -c usb|vcom");
     }
     if (nMode != CONNECT_USB && nMode != CONNECT_VCOM) {
         return ReportBadOptions("--station goes with -c usb or -c vcom");
@@ -132,8 +126,7 @@ int RunStation(const TerminalCommand& command) {
         std::fprintf(stderr, "pellorin: cannot read the package %s\n", strPackage.c_str());
         return RS_FILE_OPEN_FAILED;
     }
-    const std::string strJournal =
-        options.strJournal.empty() ? DefaultJournalPath() : options.strJournal;
+    const std::string strJournal = JournalPathOr(options.strJournal);
     if (strJournal.empty()) {
         return ReportBadOptions(
             "--station: no place for the journal (HOME is not set); name one "
@@ -152,15 +145,8 @@ int RunStation(const TerminalCommand& command) {
             std::fprintf(stderr, "pellorin: journal: %s\n", strError.c_str());
             return kCannotCreateExitCode;
         }
-        if (contents.bTornLastLine) {
-            std::fprintf(stderr,
-                         "pellorin: journal %s: its last record is incomplete (a run cut short) "
-                         "and is ignored\n",
-                         strJournal.c_str());
-        }
-        if (contents.nUnreadableLines > 0) {
-            std::fprintf(stderr, "pellorin: journal %s: %zu unreadable lines ignored\n",
-                         strJournal.c_str(), contents.nUnreadableLines);
+        for (const std::string& strNote : JournalReadNotes(strJournal, contents)) {
+            std::fprintf(stderr, "pellorin: %s\n", strNote.c_str());
         }
         state.records = std::move(contents.records);
     }

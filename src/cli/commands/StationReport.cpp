@@ -52,8 +52,7 @@ int RunStationReport(const TerminalCommand& command) {
     if (command.argc > 1) {
         return ReportBadOptions("--station-report takes only --journal PATH and --json");
     }
-    const std::string strJournal =
-        options.strJournal.empty() ? DefaultJournalPath() : options.strJournal;
+    const std::string strJournal = JournalPathOr(options.strJournal);
     JournalContents contents;
     std::string strError;
     if (strJournal.empty() || !ReadJournal(strJournal, contents, strError)) {
@@ -61,11 +60,8 @@ int RunStationReport(const TerminalCommand& command) {
                      strJournal.empty() ? "no place for it (HOME is not set)" : strError.c_str());
         return kCannotCreateExitCode;
     }
-    if (contents.bTornLastLine) {
-        std::fprintf(stderr,
-                     "pellorin: journal %s: its last record is incomplete (a run cut short) and "
-                     "is ignored\n",
-                     strJournal.c_str());
+    for (const std::string& strNote : JournalReadNotes(strJournal, contents)) {
+        std::fprintf(stderr, "pellorin: %s\n", strNote.c_str());
     }
     Totals all;
     std::map<std::string, std::pair<std::string, Totals>> packages;  // by digest: path, totals

@@ -60,6 +60,24 @@ std::string DefaultJournalPath() {
     return std::string(pHome) + "/.local/state/pellorin/station.jsonl";
 }
 
+std::string JournalPathOr(const std::string& strGiven) {
+    return strGiven.empty() ? DefaultJournalPath() : strGiven;
+}
+
+std::vector<std::string> JournalReadNotes(const std::string& strPath,
+                                          const JournalContents& contents) {
+    std::vector<std::string> notes;
+    if (contents.bTornLastLine) {
+        notes.push_back("journal " + strPath +
+                        ": its last record is incomplete (a run cut short) and is ignored");
+    }
+    if (contents.nUnreadableLines > 0) {
+        notes.push_back("journal " + strPath + ": " + std::to_string(contents.nUnreadableLines) +
+                        " unreadable lines ignored");
+    }
+    return notes;
+}
+
 std::string JournalLine(const JournalRecord& record) {
     const nlohmann::json json = {
         {"time", record.strTime},

@@ -42,9 +42,17 @@ struct JournalContents {
 // unset. Empty when neither that nor HOME is set.
 std::string DefaultJournalPath();
 
+// The journal named on the command line, else the default one.
+std::string JournalPathOr(const std::string& strGiven);
+
 // Reads the journal; a missing file is an empty journal. False with the reason when the file
 // exists but cannot be read.
 bool ReadJournal(const std::string& strPath, JournalContents& contents, std::string& strError);
+
+// What reading the journal skipped, one line each ("journal PATH: its last record is
+// incomplete ..."); none when it skipped nothing.
+std::vector<std::string> JournalReadNotes(const std::string& strPath,
+                                          const JournalContents& contents);
 
 // Appends one record as one line and syncs it (and, for a new file, its folder) to the disk.
 // Creates the folder when missing. A torn last line left by an earlier run is ended first, so
