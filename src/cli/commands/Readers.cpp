@@ -132,7 +132,15 @@ int RunReaders(const TerminalCommand& command) {
     std::FILE* pBoardOut = options.bJson ? stderr : stdout;
     // Log lines on the terminal would break rows redrawn in place.
     const bool bRows = ::isatty(::fileno(pBoardOut)) == 1 && options.nVerbosity == 0;
-    CReaderBoard board(pBoardOut, bRows, readers, bRows ? TerminalColumns(::fileno(pBoardOut)) : 0);
+    const int nBoardFd = ::fileno(pBoardOut);
+    if (bRows) {
+        WatchWindowSize();
+    }
+    CReaderBoard board(pBoardOut, bRows, readers, bRows ? TerminalColumns(nBoardFd) : 0,
+                       bRows ? TerminalRows(nBoardFd) : 0);
+    if (bRows) {
+        board.FollowTerminal(nBoardFd);
+    }
     const std::int64_t nStartMs = SteadyClock::Instance().NowMs();
     const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, board);
     board.PrintSummary(outcomes);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commands/Station.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,11 +62,6 @@ struct StationState {
     std::size_t nFailed = 0;
 };
 
-int TerminalLines(int nFd) {
-    winsize size{};
-    return ::ioctl(nFd, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
-}
-
 std::string HostName() {
     char szHost[256] = {};
     return ::gethostname(szHost, sizeof szHost - 1) == 0 ? szHost : "";
@@ -95,7 +89,7 @@ std::vector<std::string> HeaderLines(const std::string& strPackage, const std::s
 }
 
 std::string FailedText(const ReaderOutcome& outcome) {
-    return "failed (" + std::to_string(outcome.nCode) + "): " + outcome.strMessage;
+    return kFailedWord + std::to_string(outcome.nCode) + "): " + outcome.strMessage;
 }
 
 }  // namespace
@@ -168,8 +162,7 @@ int RunStation(const TerminalCommand& command) {
 
     std::FILE* pBoardOut = options.bJson ? stderr : stdout;
     const bool bRows = ::isatty(::fileno(pBoardOut)) == 1 && options.nVerbosity == 0;
-    CStationBoard board(pBoardOut, bRows, bRows ? TerminalColumns(::fileno(pBoardOut)) : 0,
-                        bRows ? TerminalLines(::fileno(pBoardOut)) : 0);
+    CStationBoard board(pBoardOut, bRows, ::fileno(pBoardOut));
     CArrivalWatch watch(directory, nMode, usbIds.nVendorId, usbIds.nProductId, options.devices);
 
     StationJobContext context;
@@ -273,11 +266,11 @@ int RunStation(const TerminalCommand& command) {
                     job.bAlreadyDone ? "already done \u2014 unplug" : "done \u2014 unplug");
                 break;
             case SlotState::Failed:
-                board.ShowSlot(nSlot, slot.device, FailedText(outcome));
+                board.ShowSlot(nSlot, slot.device, FailedText(outcome), true);
                 break;
             case SlotState::RetryPending:
                 board.ShowSlot(nSlot, slot.device,
-                               FailedText(outcome) + " \u2014 tried again when it is back");
+                               FailedText(outcome) + " \u2014 tried again when it is back", true);
                 break;
             case SlotState::Running:
                 break;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "cli/multi/PhaseNames.h"
+
 CReaderRowView::CReaderRowView(std::size_t nIndex, const ReaderDevice& device,
                                const LoaderSettings& settings, IReaderEvents& events,
                                const std::atomic<bool>& bCancel)
@@ -96,12 +98,14 @@ void CReaderRowView::BeginStep(DownloadStep eStep) {
     if (m_pNext != nullptr) {
         m_pNext->BeginStep(eStep);
     }
+    SetStage(PhaseAfterStep(m_row.strStage, eStep));
 }
 
 void CReaderRowView::SetPhase(int nPhase) {
     if (m_pNext != nullptr) {
         m_pNext->SetPhase(nPhase);
     }
+    SetStage(PhaseAfterProgress(m_row.strStage, nPhase));
 }
 
 void CReaderRowView::EndFile(const std::string& strName, bool bOk) {
@@ -132,6 +136,13 @@ void CReaderRowView::EndCommandLineRun(int nExitCode) {
 void CReaderRowView::EnableBackAndFinish() {
     if (m_pNext != nullptr) {
         m_pNext->EnableBackAndFinish();
+    }
+}
+
+void CReaderRowView::SetStage(const std::string& strStage) {
+    if (strStage != m_row.strStage) {
+        m_row.strStage = strStage;
+        Emit(ReaderEvent::Stage);
     }
 }
 

@@ -46,6 +46,7 @@ public:
     void EnableBackAndFinish() override;
 
 private:
+    void SetStage(const std::string& strStage);
     void Emit(ReaderEvent event);
 
     std::size_t m_nIndex;

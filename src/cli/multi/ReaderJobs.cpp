@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/multi/ReaderJobs.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <thread>
 
 #include "cli/multi/CReaderRowView.h"
@@ -11,6 +14,12 @@
 
 void RunReaderJob(const ReaderJobsSetup& setup, std::size_t nIndex, const ReaderDevice& reader,
                   IReaderEvents& events, const std::atomic<bool>& bCancel, ReaderOutcome& outcome) {
+    // A resize of the terminal (SIGWINCH) is for the board's thread; here it would cut a device
+    // wait short.
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    ::pthread_sigmask(SIG_BLOCK, &resize, nullptr);
     IClock& clock = setup.fnClock ? setup.fnClock(nIndex) : SteadyClock::Instance();
     LoaderSettings settings(*setup.pHidBackend, clock);
     if (setup.fnPrepare) {

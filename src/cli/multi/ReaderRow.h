@@ -14,15 +14,20 @@ struct ReaderRow {
     std::int64_t nReaderId = 0;  // the reader's serial number once its identity is known
     std::string strFile;         // the file being sent
     std::string strPhase;        // the phase text ("Installing..."), empty between steps
-    int nCurrent = 0;            // percent of the current step
-    int nOverall = 0;            // percent of the whole run
+    // The name of the latest phase ("sending", "installing": see PhaseEvent), empty before
+    // the first.
+    std::string strStage;
+    int nCurrent = 0;  // percent of the current step
+    int nOverall = 0;  // percent of the whole run
     bool bDone = false;
-    int nCode = 0;           // the status code once done
-    std::string strMessage;  // the result once done: the outcome text, or the failure message
+    int nCode = 0;            // the status code once done
+    std::string strMessage;   // the result once done: the outcome text, or the failure message
+    std::string strEndState;  // once done, what the board shows in place of done or failed
 };
 
 // What changed in a row; the sink gets the whole row with it.
-enum class ReaderEvent { Identified, Phase, Progress, FileDone, Finished };
+// Stage: the phase's name changed.
+enum class ReaderEvent { Identified, Phase, Stage, Progress, FileDone, Finished };
 
 class IReaderEvents {
 public:

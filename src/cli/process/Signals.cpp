@@ -17,6 +17,7 @@ constexpr rlim_t kMaxScannedDescriptors = 65536;
 volatile sig_atomic_t g_nSignal = 0;
 volatile sig_atomic_t g_bEndLine = 0;
 volatile sig_atomic_t g_nDescriptorLimit = 0;
+volatile sig_atomic_t g_bResized = 0;
 
 // Only serial ports are terminals among the descriptors the run opens (0 to 2 are its own
 // stdio); on anything else the request fails and changes nothing.
@@ -37,6 +38,10 @@ void OnCancelSignal(int nSignal) {
         ::_exit(128 + nSignal);
     }
     g_nSignal = nSignal;
+}
+
+void OnWindowResize(int) {
+    g_bResized = 1;
 }
 
 }  // namespace
@@ -66,4 +71,20 @@ void InstallRunSignals(bool bEndLineOnStdout) {
 
 int CancelSignal() {
     return g_nSignal;
+}
+
+void WatchWindowSize() {
+    struct sigaction action {};
+    action.sa_handler = OnWindowResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool TakeWindowResize() {
+    if (g_bResized == 0) {
+        return false;
+    }
+    g_bResized = 0;
+    return true;
 }

@@ -12,3 +12,9 @@ void InstallRunSignals(bool bEndLineOnStdout);
 
 // The signal that asked to cancel, 0 while none came.
 int CancelSignal();
+
+// Notes every change of the terminal's size (SIGWINCH) for TakeWindowResize. The handler only
+// sets a flag, and restarts the calls it interrupts.
+void WatchWindowSize();
+// True once after one or more changes of the terminal's size.
+bool TakeWindowResize();

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "cli/station/StationBoard.h"
 
+#include <sys/ioctl.h>
+
+#include "cli/views/BoardLayout.h"
 #include "cli/views/TerminalView.h"
 #include "core/base/ShownText.h"
 
 namespace {
 
+// Redraws at most this often while only percentages change.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 }  // namespace
@@ -14,8 +18,8 @@ std::string SlotLabel(const ReaderDevice& device) {
     return device.strPortPath.empty() ? device.strNode : device.strPortPath;
 }
 
-CStationBoard::CStationBoard(std::FILE* pOut, bool bRows, int nColumns, int nLines)
-    : m_pOut(pOut), m_bRows(bRows), m_nColumns(nColumns), m_nLines(nLines) {}
+CStationBoard::CStationBoard(std::FILE* pOut, bool bRows, int nTerminalFd)
+    : m_pOut(pOut), m_bRows(bRows), m_nTerminalFd(nTerminalFd) {}
 
 void CStationBoard::SetHeader(std::vector<std::string> lines) {
     std::lock_guard lock(m_mutex);
@@ -29,7 +33,7 @@ void CStationBoard::SetHeader(std::vector<std::string> lines) {
 }
 
 void CStationBoard::ShowSlot(std::size_t nIndex, const ReaderDevice& device,
-                             const std::string& strState) {
+                             const std::string& strState, bool bFailed) {
     std::lock_guard lock(m_mutex);
     Slot& slot = m_slots[nIndex];
     if (slot.row.device.strNode.empty() || strState.empty()) {
@@ -38,6 +42,8 @@ void CStationBoard::ShowSlot(std::size_t nIndex, const ReaderDevice& device,
         m_shownTenths.erase(nIndex);
     }
     slot.strState = strState;
+    slot.bFailed = bFailed;
+    slot.nChange = ++m_nLastChange;
     if (m_bRows) {
         Draw();
     } else if (!strState.empty()) {
@@ -73,6 +79,9 @@ void CStationBoard::OnReaderEvent(std::size_t nIndex, ReaderEvent event, const R
     std::lock_guard lock(m_mutex);
     Slot& slot = m_slots[nIndex];
     slot.row = row;
+    if (event != ReaderEvent::Progress) {
+        slot.nChange = ++m_nLastChange;
+    }
     const std::string strLabel = SlotLabel(row.device);
     if (m_bRows) {
         const auto now = std::chrono::steady_clock::now();
@@ -103,6 +112,8 @@ void CStationBoard::OnReaderEvent(std::size_t nIndex, ReaderEvent event, const R
         case ReaderEvent::FileDone:
             Print(strLabel + ": Downloaded: " + EscapeControlCharacters(row.strFile));
             break;
+        case ReaderEvent::Stage:
+            break;  // the phase line says it
         case ReaderEvent::Finished:
             break;  // the station shows the slot's end with its journal record written
     }
@@ -114,39 +125,37 @@ void CStationBoard::Print(const std::string& strLine) {
 }
 
 void CStationBoard::Draw() {
-    std::vector<std::string> lines = m_header;
-    char szLine[512];
-    std::snprintf(szLine, sizeof szLine, "%-20s %-10s %-20s %-30s %5s %5s", "Port", "Reader ID",
-                  "File", "State", "Step", "All");
-    lines.emplace_back(szLine);
-    // The rows that fit below the header; a last line counts the others.
-    const std::size_t nRoom = m_nLines > 0 && static_cast<std::size_t>(m_nLines) > lines.size() + 1
-                                  ? static_cast<std::size_t>(m_nLines) - lines.size() - 1
-                                  : m_slots.size();
-    std::size_t nShown = 0;
+    std::vector<ReaderRow> rows;
+    std::vector<std::uint64_t> changes;
     for (const auto& [nIndex, slot] : m_slots) {
-        if (nShown == nRoom && m_slots.size() > nRoom) {
-            lines.push_back("... " + std::to_string(m_slots.size() - nShown) + " more");
-            break;
+        ReaderRow row = slot.row;
+        if (!slot.strState.empty()) {
+            row.bDone = true;
+            row.nCode = slot.bFailed ? (row.nCode != 0 ? row.nCode : 1) : 0;
+            row.strEndState = slot.strState;
         }
-        ++nShown;
-        const ReaderRow& row = slot.row;
-        const std::string strState = slot.strState.empty() ? row.strPhase : slot.strState;
-        std::snprintf(szLine, sizeof szLine, "%-20.20s %-10s %-20.20s %-30.30s %3d %% %3d %%",
-                      SlotLabel(row.device).c_str(),
-                      row.nReaderId != 0 ? std::to_string(row.nReaderId).c_str() : "-",
-                      EscapeControlCharacters(row.strFile).c_str(), strState.c_str(), row.nCurrent,
-                      row.nOverall);
-        lines.emplace_back(szLine);
+        rows.push_back(std::move(row));
+        changes.push_back(slot.nChange);
     }
+    winsize size{};
+    BoardFrame frame;
+    if (::ioctl(m_nTerminalFd, TIOCGWINSZ, &size) == 0) {
+        frame.nColumns = size.ws_col;
+        frame.nRows = size.ws_row;
+    }
+    frame.headerLines = m_header;
+    std::string strOut;
     if (m_nDrawnLines > 0) {
-        std::fprintf(m_pOut, "\x1b[%zuA", m_nDrawnLines);
+        strOut += "\x1b[" + std::to_string(m_nDrawnLines) + "A";
     }
-    std::fprintf(m_pOut, "\x1b[J");
+    strOut += "\x1b[J";
+    const std::vector<std::string> lines = BoardLines(rows, changes, frame);
     for (const std::string& strLine : lines) {
-        const std::string strShown = m_nColumns > 1 ? CutToWidth(strLine, m_nColumns - 1) : strLine;
-        std::fprintf(m_pOut, "%s\n", strShown.c_str());
+        // A failed reader's row stays red.
+        const bool bRed = strLine.find(kFailedWord) != std::string::npos;
+        strOut += bRed ? "\x1b[31m" + strLine + "\x1b[0m\n" : strLine + "\n";
     }
     m_nDrawnLines = lines.size();
+    std::fwrite(strOut.data(), 1, strOut.size(), m_pOut);
     std::fflush(m_pOut);
 }

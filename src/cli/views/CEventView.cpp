@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "cli/multi/PhaseNames.h"
 #include "cli/multi/ReaderJobs.h"
 #include "cli/views/FrontTexts.h"
 #include "core/app/FailureDetail.h"
@@ -12,7 +13,6 @@
 #include "core/app/Title.h"
 #include "core/base/ConnectMode.h"
 #include "core/base/StatusCodes.h"
-#include "core/link/Progress.h"
 
 StartEvent StartEventOf(const LoaderSettings& settings) {
     StartEvent start;
@@ -163,33 +163,11 @@ void CEventView::BeginFile(const std::string& strPath, const std::string& strNam
 }
 
 void CEventView::BeginStep(DownloadStep eStep) {
-    if (eStep == STEP_AWAIT_STORE) {
-        ChangePhase("storing");
-    } else if (eStep == STEP_RECONNECT) {
-        ChangePhase("reconnecting");
-    }
+    ChangePhase(PhaseAfterStep(m_strPhase, eStep));
 }
 
 void CEventView::SetPhase(int nPhase) {
-    switch (nPhase) {
-        case PHASE_SENDING:
-            ChangePhase("sending");
-            break;
-        case PHASE_INSTALLING:
-            // The wait after a plain file stores it; it shows the installing text.
-            if (m_strPhase != "storing") {
-                ChangePhase("installing");
-            }
-            break;
-        case PHASE_REBOOTING:
-            ChangePhase("rebooting");
-            break;
-        case PHASE_REFORMATTING:
-            ChangePhase("reformatting");
-            break;
-        default:
-            break;
-    }
+    ChangePhase(PhaseAfterProgress(m_strPhase, nPhase));
 }
 
 void CEventView::ChangePhase(const std::string& strPhase) {

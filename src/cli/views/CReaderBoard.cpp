@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/process/Signals.h"
 #include "cli/views/TerminalView.h"
 #include "core/base/ShownText.h"
 
@@ -11,23 +12,16 @@ namespace {
 // Redraws at most this often while only percentages change.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-std::string ReaderId(std::int64_t nId) {
-    return nId != 0 ? std::to_string(nId) : std::string("-");
-}
-
 }  // namespace
 
-std::string ReaderLabel(const ReaderDevice& device) {
-    return device.strPortPath.empty() ? device.strNode
-                                      : device.strNode + " (" + device.strPortPath + ")";
-}
-
 CReaderBoard::CReaderBoard(std::FILE* pOut, bool bRows, const std::vector<ReaderDevice>& readers,
-                           int nColumns)
+                           int nColumns, int nRows)
     : m_pOut(pOut),
       m_bRows(bRows),
       m_nColumns(nColumns),
+      m_nRows(nRows),
       m_rows(readers.size()),
+      m_nChanges(readers.size(), 0),
       m_shownTenths(readers.size(), -1) {
     for (std::size_t i = 0; i < readers.size(); ++i) {
         m_rows[i].device = readers[i];
@@ -40,6 +34,9 @@ void CReaderBoard::OnReaderEvent(std::size_t nIndex, ReaderEvent event, const Re
         return;
     }
     m_rows[nIndex] = row;
+    if (event != ReaderEvent::Progress) {
+        m_nChanges[nIndex] = ++m_nLastChange;
+    }
     if (!m_bRows) {
         PrintEvent(nIndex, event, row);
         return;
@@ -53,23 +50,38 @@ void CReaderBoard::OnReaderEvent(std::size_t nIndex, ReaderEvent event, const Re
 }
 
 void CReaderBoard::DrawRows() {
-    if (m_bDrawn) {
-        std::fprintf(m_pOut, "\x1b[%zuA", m_rows.size());
+    const bool bResized = m_nTerminalFd >= 0 && TakeWindowResize();
+    if (bResized) {
+        m_nColumns = TerminalColumns(m_nTerminalFd);
+        m_nRows = TerminalRows(m_nTerminalFd);
+    }
+    BoardFrame frame;
+    frame.nColumns = m_nColumns;
+    frame.nRows = m_nRows;
+    if (m_fnHeaderLines) {
+        frame.headerLines = m_fnHeaderLines();
+    }
+    const std::vector<std::string> lines = BoardLines(m_rows, m_nChanges, frame);
+    // One write for the whole board, so that the terminal never shows half a draw.
+    std::string strDraw;
+    // Back to the board's first line; the terminal stops the cursor at the screen's top.
+    if (m_nDrawnLines > 0) {
+        strDraw += "\x1b[" + std::to_string(m_nDrawnLines) + "A";
+    }
+    // After a resize the terminal may have rewrapped the old lines: clear everything below.
+    if (bResized) {
+        strDraw += "\x1b[J";
     }
     m_bDrawn = true;
-    for (const ReaderRow& row : m_rows) {
-        const std::string strState =
-            row.bDone ? (row.nCode == 0 ? "done" : "failed (" + std::to_string(row.nCode) + ")")
-                      : row.strPhase;
-        char szRow[512];
-        std::snprintf(szRow, sizeof szRow, "%-28.28s %-10s %-20.20s %-24.24s %3d %% %3d %%",
-                      ReaderLabel(row.device).c_str(), ReaderId(row.nReaderId).c_str(),
-                      EscapeControlCharacters(row.strFile).c_str(), strState.c_str(), row.nCurrent,
-                      row.nOverall);
-        // A row that wrapped would break the redraw, which counts one line per reader.
-        const std::string strRow = m_nColumns > 1 ? CutToWidth(szRow, m_nColumns - 1) : szRow;
-        std::fprintf(m_pOut, "\x1b[2K%s\n", strRow.c_str());
+    for (const std::string& strLine : lines) {
+        strDraw += "\x1b[2K" + strLine + "\n";
     }
+    // Lines of a taller board drawn before stay below the new one otherwise.
+    if (lines.size() < m_nDrawnLines) {
+        strDraw += "\x1b[J";
+    }
+    std::fwrite(strDraw.data(), 1, strDraw.size(), m_pOut);
+    m_nDrawnLines = lines.size();
     std::fflush(m_pOut);
 }
 
@@ -78,7 +90,7 @@ void CReaderBoard::PrintEvent(std::size_t nIndex, ReaderEvent event, const Reade
     switch (event) {
         case ReaderEvent::Identified:
             std::fprintf(m_pOut, "%s: reader %s\n", strLabel.c_str(),
-                         ReaderId(row.nReaderId).c_str());
+                         ReaderIdText(row.nReaderId).c_str());
             break;
         case ReaderEvent::Phase:
             if (row.strPhase.empty()) {
@@ -86,6 +98,8 @@ void CReaderBoard::PrintEvent(std::size_t nIndex, ReaderEvent event, const Reade
             }
             std::fprintf(m_pOut, "%s: %s\n", strLabel.c_str(), row.strPhase.c_str());
             break;
+        case ReaderEvent::Stage:
+            return;
         case ReaderEvent::Progress:
             // A line per tenth of the whole run, so a long run shows life in a log.
             if (row.nOverall / 10 == m_shownTenths[nIndex]) {
@@ -108,28 +122,31 @@ void CReaderBoard::PrintEvent(std::size_t nIndex, ReaderEvent event, const Reade
 
 void CReaderBoard::PrintSummary(const std::vector<ReaderOutcome>& outcomes) {
     std::lock_guard lock(m_mutex);
-    std::fprintf(m_pOut, "\n%-28s %-10s %4s  %s\n", "Device", "Reader ID", "Code", "Result");
+    std::vector<SummaryRow> rows;
     std::string strFailed;
     std::size_t nSucceeded = 0;
     for (const ReaderOutcome& outcome : outcomes) {
-        const std::string strLabel = ReaderLabel(outcome.device);
-        std::fprintf(m_pOut, "%-28s %-10s %4d  %s\n", strLabel.c_str(),
-                     ReaderId(outcome.nReaderId).c_str(), outcome.nCode,
-                     outcome.strMessage.c_str());
-        if (!outcome.strDetail.empty()) {
-            std::fprintf(m_pOut, "  %s\n", EscapeControlCharacters(outcome.strDetail).c_str());
-        }
+        SummaryRow row;
+        row.strLabel = ReaderLabel(outcome.device);
+        row.strReaderId = ReaderIdText(outcome.nReaderId);
+        row.nCode = outcome.nCode;
+        row.strMessage = outcome.strMessage;
+        row.strDetail = EscapeControlCharacters(outcome.strDetail);
         if (outcome.nCode == 0) {
             ++nSucceeded;
         } else {
-            strFailed += (strFailed.empty() ? "" : ", ") + strLabel + " (code " +
+            strFailed += (strFailed.empty() ? "" : ", ") + row.strLabel + " (code " +
                          std::to_string(outcome.nCode) + ")";
         }
+        rows.push_back(std::move(row));
     }
-    std::fprintf(m_pOut, "%zu of %zu readers succeeded", nSucceeded, outcomes.size());
+    std::string strTotals = std::to_string(nSucceeded) + " of " + std::to_string(outcomes.size()) +
+                            " readers succeeded";
     if (!strFailed.empty()) {
-        std::fprintf(m_pOut, "; failed: %s", strFailed.c_str());
+        strTotals += "; failed: " + strFailed;
     }
-    std::fprintf(m_pOut, ".\n");
+    strTotals += ".";
+    const std::string strTable = SummaryTable(rows, strTotals, m_bRows ? m_nColumns : 0);
+    std::fprintf(m_pOut, "\n%s", strTable.c_str());
     std::fflush(m_pOut);
 }

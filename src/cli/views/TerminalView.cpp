@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 #include "cli/views/FrontTexts.h"
 #include "core/base/ShownText.h"
@@ -81,6 +82,21 @@ std::string CutToWidth(const std::string& strText, int nColumns) {
     return strText.substr(0, i);
 }
 
+std::string TailToWidth(const std::string& strText, int nColumns) {
+    std::vector<std::pair<std::size_t, int>> chars;  // start and width of each character
+    for (std::size_t i = 0; i < strText.size();) {
+        const std::size_t nStart = i;
+        chars.emplace_back(nStart, CharWidth(NextChar(strText, i)));
+    }
+    int nUsed = 0;
+    std::size_t nFrom = strText.size();
+    for (auto it = chars.rbegin(); it != chars.rend() && nUsed + it->second <= nColumns; ++it) {
+        nUsed += it->second;
+        nFrom = it->first;
+    }
+    return strText.substr(nFrom);
+}
+
 std::string WrapToWidth(const std::string& strText, int nColumns) {
     if (nColumns <= 1) {
         return strText;
@@ -115,18 +131,31 @@ int DisplayWidth(const std::string& strText) {
     return nWidth;
 }
 
-int TerminalColumns(int fd) {
+namespace {
+
+// One side of the window size: the terminal's own, else the variable's, else 0.
+int WindowSize(int fd, unsigned short winsize::*pSide, const char* szVariable) {
     winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.*pSide > 0) {
+        return size.*pSide;
     }
-    if (const char* szColumns = std::getenv("COLUMNS")) {
-        const int nColumns = std::atoi(szColumns);
-        if (nColumns > 0) {
-            return nColumns;
+    if (const char* szValue = std::getenv(szVariable)) {
+        const int nValue = std::atoi(szValue);
+        if (nValue > 0) {
+            return nValue;
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int TerminalColumns(int fd) {
+    return WindowSize(fd, &winsize::ws_col, "COLUMNS");
+}
+
+int TerminalRows(int fd) {
+    return WindowSize(fd, &winsize::ws_row, "LINES");
 }
 
 std::string BarLine(int nCurrent, int nOverall, const std::string& strFile, double dElapsedS,

@@ -65,6 +65,10 @@ std::string WrapToWidth(const std::string& strText, int nColumns);
 int DisplayWidth(const std::string& strText);
 // The longest start of the text that takes at most nColumns columns.
 std::string CutToWidth(const std::string& strText, int nColumns);
+// The longest end of the text that takes at most nColumns columns.
+std::string TailToWidth(const std::string& strText, int nColumns);
 
 // The terminal's width: TIOCGWINSZ on the descriptor, else $COLUMNS, else 0.
 int TerminalColumns(int fd);
+// The terminal's height: TIOCGWINSZ on the descriptor, else $LINES, else 0.
+int TerminalRows(int fd);

@@ -127,6 +127,19 @@ TEST_F(ReaderJobsTest, EachReaderGetsItsFilesOnceAlsoWhenOneComesBackUnderANewNo
         ExpectPackageReceived(i);
     }
     EXPECT_EQ(ReadersExitCode(outcomes), RS_OK);
+    // Each row named the phases of its package as they came: the board counts its readers by
+    // them.
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        std::vector<std::string> stages;
+        for (const RecordingEvents::Entry& entry : events.events) {
+            if (entry.nIndex == i && entry.event == ReaderEvent::Stage) {
+                stages.push_back(entry.row.strStage);
+            }
+        }
+        EXPECT_EQ(stages, (std::vector<std::string>{"sending", "installing", "rebooting",
+                                                    "reconnecting", "sending", "storing"}))
+            << "reader " << i;
+    }
     // The reconnect found the reader at its port, under its new node, and only there.
     EXPECT_EQ(slots[1]->adapter.Path(), "/dev/hidraw9");
     EXPECT_GE(bus.OpenCount("/dev/hidraw9"), 1);

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The terminal view of several readers: rows redrawn in place on a terminal, one line per event
 // into a file, and the summary with the failed readers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +17,8 @@
 #include "cli/views/CReaderBoard.h"
 
 #include "cli/output/JsonEventSink.h"
+#include "cli/process/Signals.h"
+#include "cli/views/TerminalView.h"
 
 namespace {
 
@@ -76,6 +84,48 @@ TEST(ReaderBoardTest, PlainOutputIsOneLinePerEventLedByTheDevice) {
               "/dev/hidraw2 (1-1.2): The reader is not connected. (code 4)\n");
 }
 
+// The lines of each draw of a board written on a terminal, and how far the cursor went up
+// before each draw.
+struct Draws {
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::size_t> ups;
+};
+
+Draws SplitDraws(const std::string& strText) {
+    Draws draws;
+    std::size_t nAt = 0;
+    while (nAt < strText.size()) {
+        std::size_t nUp = 0;
+        std::size_t nDigits = nAt + 2;
+        while (nDigits < strText.size() &&
+               std::isdigit(static_cast<unsigned char>(strText[nDigits]))) {
+            ++nDigits;
+        }
+        if (strText.compare(nAt, 2, "\x1b[") == 0 && nDigits > nAt + 2 && strText[nDigits] == 'A') {
+            nUp = std::stoul(strText.substr(nAt + 2, nDigits - nAt - 2));
+            nAt = nDigits + 1;
+        }
+        if (strText.compare(nAt, 3, "\x1b[J") == 0) {
+            nAt += 3;
+        }
+        draws.ups.push_back(nUp);
+        draws.lines.emplace_back();
+        while (strText.compare(nAt, 4, "\x1b[2K") == 0) {
+            const std::size_t nEnd = strText.find('\n', nAt);
+            draws.lines.back().push_back(strText.substr(nAt + 4, nEnd - nAt - 4));
+            nAt = nEnd + 1;
+        }
+        if (strText.compare(nAt, 3, "\x1b[J") == 0) {
+            nAt += 3;
+        }
+        if (draws.lines.back().empty()) {
+            ADD_FAILURE() << "not a draw at " << nAt << ": " << strText.substr(nAt, 40);
+            break;
+        }
+    }
+    return draws;
+}
+
 TEST(ReaderBoardTest, OnATerminalTheRowsAreRedrawnInPlace) {
     MemoryFile out;
     CReaderBoard board(out.File(), true, kReaders);
@@ -85,21 +135,61 @@ TEST(ReaderBoardTest, OnATerminalTheRowsAreRedrawnInPlace) {
     row.bDone = true;
     board.OnReaderEvent(0, ReaderEvent::Finished, row);
 
-    const std::string strText = out.Text();
-    // Two rows drawn, then the cursor goes up two lines and both are drawn again.
-    EXPECT_EQ(strText.find("\x1b[2A"), strText.find("\n", strText.find("/dev/hidraw2")) + 1);
-    EXPECT_NE(strText.find("Downloading app.dl..."), std::string::npos);
-    EXPECT_NE(strText.rfind("done"), std::string::npos);
+    // A column header and two rows, then the cursor goes up three lines and all are drawn again.
+    const Draws draws = SplitDraws(out.Text());
+    ASSERT_EQ(draws.lines.size(), 2u);
+    EXPECT_EQ(draws.ups, (std::vector<std::size_t>{0, 3}));
+    EXPECT_EQ(draws.lines[0][0].rfind("Device", 0), 0u);
+    EXPECT_NE(draws.lines[0][1].find("Downloading app.dl..."), std::string::npos);
+    EXPECT_NE(draws.lines[1][1].find("done"), std::string::npos);
+}
 
-    // On a narrow terminal no row wraps, or the redraw would climb too few lines.
-    MemoryFile narrow;
-    CReaderBoard narrowBoard(narrow.File(), true, kReaders, 40);
-    narrowBoard.OnReaderEvent(0, ReaderEvent::Phase, row);
-    std::string strRows = narrow.Text();
-    for (std::size_t nAt = 0; (nAt = strRows.find("\x1b[2K")) != std::string::npos;) {
-        const std::size_t nEnd = strRows.find('\n', nAt);
-        EXPECT_LE(nEnd - nAt - 4, 39u) << strRows.substr(nAt, nEnd - nAt);
-        strRows.erase(0, nEnd + 1);
+// More readers than the screen has rows: every draw stays within the screen, above its last
+// line, and the cursor goes back exactly to the board's first line. A resize (SIGWINCH) is
+// followed on the next draw.
+TEST(ReaderBoardTest, ABoardOfManyReadersStaysOnTheScreenAndFollowsItsSize) {
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    ASSERT_EQ(::ioctl(fd, TIOCSWINSZ, &size), 0);
+    std::vector<ReaderDevice> readers;
+    for (int i = 0; i < 40; ++i) {
+        readers.push_back(Device("/dev/pts/" + std::to_string(i + 10), ""));
+    }
+    WatchWindowSize();
+    TakeWindowResize();
+    MemoryFile out;
+    CReaderBoard board(out.File(), true, readers, 80, 24);
+    board.FollowTerminal(fd);
+    board.SetHeaderLines([] { return std::vector<std::string>{"Station 1"}; });
+    auto Phases = [&board, &readers](const char* szStage) {
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            ReaderRow row;
+            row.device = readers[i];
+            row.strStage = szStage;
+            board.OnReaderEvent(i, ReaderEvent::Stage, row);
+        }
+    };
+    Phases("sending");
+    size.ws_col = 50;
+    size.ws_row = 12;
+    ASSERT_EQ(::ioctl(fd, TIOCSWINSZ, &size), 0);
+    ::raise(SIGWINCH);
+    Phases("installing");
+    ::close(fd);
+
+    const Draws draws = SplitDraws(out.Text());
+    ASSERT_EQ(draws.lines.size(), 80u);
+    for (std::size_t n = 0; n < draws.lines.size(); ++n) {
+        const std::size_t nRows = n < 40 ? 24 : 12;
+        ASSERT_EQ(draws.lines[n].size(), nRows - 1) << n;
+        EXPECT_EQ(draws.ups[n], n == 0 ? 0 : draws.lines[n - 1].size()) << n;
+        EXPECT_EQ(draws.lines[n][0], "Station 1");
+        for (const std::string& strLine : draws.lines[n]) {
+            EXPECT_LE(DisplayWidth(strLine), (n < 40 ? 80 : 50) - 1) << strLine;
+        }
     }
 }
 
