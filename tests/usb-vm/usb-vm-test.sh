@@ -141,7 +141,7 @@ build_image() {
     printf 'READER_VID=%s\nREADER_PID=%s\nOTHER_PID=0x%04x\nWATCH_PID=%d\n' "$vendor" "$product" \
         $(( (product + 1) & 0xffff )) $(( (product + 2) & 0xffff )) > "$root/usbvm/config"
     install -m 755 "$here/guest/init" "$root/init"
-    cp "$here/guest/gadgets.sh" "$here/guest/cases.sh" "$root/usbvm/"
+    cp "$here/guest/gadgets.sh" "$here/guest/cases.sh" "$here"/guest/cases-*.sh "$root/usbvm/"
 
     # Files to send: every byte value in odd lengths, a package, an accepted firmware file.
     local data=$root/usbvm/data

@@ -121,6 +121,14 @@ bool CArrivalWatch::Wait(int nTimeoutMs) {
     return true;
 }
 
+void CArrivalWatch::AddPresent(std::vector<std::pair<std::string, ReaderDevice>>& present,
+                               const std::string& strName, const ReaderDevice& device) {
+    // The name itself goes when a link is removed; the node it led to when it is one.
+    m_keysByNode[strName] = strName;
+    m_keysByNode[device.strNode] = strName;
+    present.emplace_back(strName, device);
+}
+
 void CArrivalWatch::NoteGone(const std::string& strNode) {
     const auto it = m_keysByNode.find(strNode);
     if (it != m_keysByNode.end()) {
@@ -148,23 +156,36 @@ std::vector<std::pair<std::string, ReaderDevice>> CArrivalWatch::Present() {
         }
         return present;
     }
+    std::vector<std::string> there;
     for (const std::string& strName : m_named) {
         struct stat st {};
-        if (IsPathName(strName) && ::stat(strName.c_str(), &st) != 0) {
-            continue;  // not there (a dangling link counts as not there)
+        // A path that is not there (a dangling link counts as not there) is no reader.
+        if (!IsPathName(strName) || ::stat(strName.c_str(), &st) == 0) {
+            there.push_back(strName);
         }
-        ReaderChoiceRequest request;
-        request.nMode = m_nMode;
-        request.nVendorId = m_nVendorId;
-        request.nProductId = m_nProductId;
+    }
+    if (there.empty()) {
+        return present;
+    }
+    ReaderChoiceRequest request;
+    request.nMode = m_nMode;
+    request.nVendorId = m_nVendorId;
+    request.nProductId = m_nProductId;
+    request.named = there;
+    std::vector<ReaderDevice> chosen;
+    std::string strError;
+    // All at once, with one look at the devices; one by one when one of them is refused.
+    if (ChooseReaders(m_directory, request, chosen, strError) && chosen.size() == there.size()) {
+        for (std::size_t i = 0; i < there.size(); ++i) {
+            AddPresent(present, there[i], chosen[i]);
+        }
+        return present;
+    }
+    for (const std::string& strName : there) {
         request.named = {strName};
-        std::vector<ReaderDevice> chosen;
-        std::string strError;
-        if (ChooseReaders(m_directory, request, chosen, strError) && !chosen.empty()) {
-            // The name itself goes when a link is removed; the node it led to when it is one.
-            m_keysByNode[strName] = strName;
-            m_keysByNode[chosen.front().strNode] = strName;
-            present.emplace_back(strName, chosen.front());
+        chosen.clear();
+        if (ChooseReaders(m_directory, request, chosen, strError) && chosen.size() == 1) {
+            AddPresent(present, strName, chosen.front());
         }
     }
     return present;

@@ -36,6 +36,8 @@ public:
 
 private:
     void NoteGone(const std::string& strNode);
+    void AddPresent(std::vector<std::pair<std::string, ReaderDevice>>& present,
+                    const std::string& strName, const ReaderDevice& device);
 
     IDeviceDirectory& m_directory;
     int m_nMode;

@@ -75,7 +75,7 @@ restore_reader() {
 }
 
 show_logs() {
-    for f in out err out1 err1 sim.err; do
+    for f in out err out1 err1 sim.err g1.err g5.err station.jsonl; do
         [ -s "$DIR/$f" ] || continue
         echo "  --- $f"
         tail -n 40 "$DIR/$f" | sed 's/^/  | /'
@@ -434,6 +434,8 @@ many_readers_steps() {
     [ "$(wc -l < "$DIR/sim4.err")" = "$lines4" ] || { WHY="the other reader was sent to"; return 1; }
 }
 
+. /usbvm/cases-station.sh
+
 # Every case, or those that the kernel command line names (usbvm.cases=a,b). The long case
 # runs in the background on its own reader; its line comes when it ends.
 run_cases() {
@@ -475,4 +477,4 @@ usb-leave-in-install:case_usb_leave_in_install
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
 vcom-unplug-in-wait:case_vcom_unplug_in_wait rs232-held-line:case_rs232_held_line
 wizard-monitor:case_wizard_monitor
-many-readers:case_many_readers"
+many-readers:case_many_readers station:case_station"
