@@ -30,7 +30,7 @@ _pellorin() {
             ;;
     esac
     COMPREPLY=($(compgen -W '-f -c -p -b -h --help --version --json -v --verbose -q --quiet
-        --log-file --terminal --list --identify --device --all --plan --identity --wait --fast-reconnect
+        --log-file --terminal --list --identify --device --all --plan --identity --wait --wait-count --fast-reconnect
         --station --station-report --journal --again' -- "$cur"))
 }
 complete -F _pellorin pellorin

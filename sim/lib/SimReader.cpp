@@ -48,6 +48,24 @@ bool ForChannel(int nReplyChannel, int nTaker) {
     return nTaker == kSimAnyChannel || nReplyChannel == kSimAnyChannel || nReplyChannel == nTaker;
 }
 
+// Where a firmware file's header names its version: at byte 20 (application and bootloader
+// files with a header in front), or at the start of the last 14 bytes (those with it at the end).
+constexpr std::size_t kFrontVersionAt = 20;
+constexpr std::size_t kTailHeaderSize = 14;
+constexpr std::size_t kVersionDigits = 4;
+
+// The four decimal digits at pDigits as a number; none when they are not all digits.
+std::optional<int> VersionDigits(const std::uint8_t* pDigits) {
+    int nVersion = 0;
+    for (std::size_t i = 0; i < kVersionDigits; ++i) {
+        if (pDigits[i] < '0' || pDigits[i] > '9') {
+            return std::nullopt;
+        }
+        nVersion = nVersion * 10 + (pDigits[i] - '0');
+    }
+    return nVersion;
+}
+
 }  // namespace
 
 struct CSimReader::State {
@@ -79,6 +97,12 @@ struct CSimReader::State {
     int nReboots = 0;
 
     bool bTransfer = false;
+    // The first and the last bytes of the transfer, where a firmware header names its version.
+    std::vector<std::uint8_t> transferHead;
+    std::deque<std::uint8_t> transferTail;
+    // A firmware file that was installed: its end command ('3' application, '6' bootloader)
+    // and version, taken on at the end of the next reboot.
+    std::optional<std::pair<std::uint8_t, int>> installed;
     std::vector<std::uint8_t> transferData;
     std::size_t nTransferSize = 0;
     int nTransferBlocks = 0;
@@ -98,6 +122,10 @@ struct CSimReader::State {
     SimFileRecord FinishFile(const SimParsedCommand& command, std::int64_t nNowMs);
     void Queue(const Reply& reply, std::int64_t nNowMs);
     std::uint8_t NextSequence();
+    // Keeps what a firmware header may occupy of the transfer's bytes.
+    void NoteTransferBytes(const std::vector<std::uint8_t>& payload);
+    // The version that the header of the file transferred so far names; none without one.
+    std::optional<int> TransferVersion() const;
     // The transfer in progress breaks off (reboot, unplug).
     void DropTransfer();
 };
@@ -108,6 +136,33 @@ void CSimReader::State::DropTransfer() {
     }
     bTransfer = false;
     transferData.clear();
+    transferHead.clear();
+    transferTail.clear();
+}
+
+void CSimReader::State::NoteTransferBytes(const std::vector<std::uint8_t>& payload) {
+    for (const std::uint8_t nByte : payload) {
+        if (transferHead.size() < kFrontVersionAt + kVersionDigits) {
+            transferHead.push_back(nByte);
+        }
+        transferTail.push_back(nByte);
+        if (transferTail.size() > kTailHeaderSize) {
+            transferTail.pop_front();
+        }
+    }
+}
+
+std::optional<int> CSimReader::State::TransferVersion() const {
+    if (transferHead.size() == kFrontVersionAt + kVersionDigits) {
+        if (const auto nVersion = VersionDigits(transferHead.data() + kFrontVersionAt)) {
+            return nVersion;
+        }
+    }
+    if (transferTail.size() == kTailHeaderSize) {
+        const std::vector<std::uint8_t> tail(transferTail.begin(), transferTail.end());
+        return VersionDigits(tail.data());
+    }
+    return std::nullopt;
 }
 
 void CSimReader::State::Update(std::int64_t nNowMs) {
@@ -129,7 +184,11 @@ void CSimReader::State::Update(std::int64_t nNowMs) {
     if (config.m_bIdentityAfterReboot) {
         config.m_identity = config.m_identityAfterReboot;
         config.m_bIdentityAfterReboot = false;
+    } else if (installed && config.m_bReportInstalledVersions) {
+        (installed->first == '6' ? config.m_identity.m_nBootVersion
+                                 : config.m_identity.m_nAppVersion) = installed->second;
     }
+    installed.reset();
 }
 
 void CSimReader::State::StartReboot(std::int64_t nNowMs) {
@@ -196,6 +255,7 @@ std::optional<Reply> CSimReader::State::Answer(const SimParsedCommand& command, 
                 if (pSink != nullptr) {
                     pSink->Append(command.payload.data(), command.payload.size());
                 }
+                NoteTransferBytes(command.payload);
                 nTransferSize += command.payload.size();
                 ++nTransferBlocks;
                 if (faults.m_nUnplugAfterBlocks != kSimNever &&
@@ -215,6 +275,11 @@ std::optional<Reply> CSimReader::State::Answer(const SimParsedCommand& command, 
         case '3':
         case '4':
         case '6':
+            if (command.nCommand != '4' && bTransfer) {
+                if (const auto nVersion = TransferVersion()) {
+                    installed = std::make_pair(command.nCommand, *nVersion);
+                }
+            }
             file = FinishFile(command, nNowMs);
             if (config.m_nInstallDelayMs != kSimNever) {
                 reply = Reply{'d', config.m_strAckText, config.m_nInstallDelayMs,

@@ -100,6 +100,9 @@ struct SimReaderConfig {
     int m_nInstallDelayMs = 2000;
     // The reader reboots after confirming firmware.
     bool m_bRebootAfterInstall = true;
+    // After the reboot that follows an application or bootloader firmware file, the identity
+    // reports the version that the file's header names (unless m_bIdentityAfterReboot is set).
+    bool m_bReportInstalledVersions = true;
     // Plain files, rule sets and keyboard maps ('5', '8'): store confirmation delay, or kSimNever.
     int m_nStoreDelayMs = 200;
     // Silence of a reboot, or kSimNever: the reader never comes back.

@@ -28,6 +28,9 @@ int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
         return ReportBadOptions(std::string(options.bAgain ? "--again" : "--journal") +
                                 " goes with --station or --station-report");
     }
+    if (options.nWaitCount && !options.bList) {
+        return ReportBadOptions("--wait-count goes with --list");
+    }
     if (options.bList) {
         return RunList(command);
     }

@@ -1,45 +1,84 @@
 // SPDX-License-Identifier: MIT
 #include "devices/ReaderChoice.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 
 #include "core/base/ConnectMode.h"
+#include "core/base/ShownText.h"
 #include "devices/DeviceNodes.h"
 
 namespace {
 
 constexpr std::string_view kSysUsbDevices = "/sys/bus/usb/devices/";
 
-std::string UsbId(std::uint16_t nVendorId, std::uint16_t nProductId) {
-    char szId[16];
-    std::snprintf(szId, sizeof szId, "%04x:%04x", nVendorId, nProductId);
-    return szId;
-}
+// Appended to the refusal of a reader that is not found, so that the user learns how else a
+// reader may be named.
+constexpr std::string_view kNameForms =
+    " (--device takes a node such as /dev/hidraw3, a USB port path such as 1-1.2, or "
+    "serial:TEXT, port:PATH, node:PATH)";
 
-// The port path a name gives, or empty when the name is a node.
-std::string PortPathOf(std::string_view name) {
+std::string_view WithoutSysPrefix(std::string_view name) {
     if (name.starts_with(kSysUsbDevices)) {
         name.remove_prefix(kSysUsbDevices.size());
-    } else if (name.find('/') != std::string_view::npos) {
-        return {};
+        while (name.ends_with('/')) {
+            name.remove_suffix(1);
+        }
     }
-    while (name.ends_with('/')) {
-        name.remove_suffix(1);
-    }
-    return std::string(name);
+    return name;
 }
 
 bool SameReader(const ReaderDevice& a, const ReaderDevice& b) {
     return a.strNode == b.strNode && a.strPortPath == b.strPortPath;
 }
 
+bool ChooseBySerial(const ReaderChoiceRequest& request, const std::vector<ReaderDevice>& listed,
+                    const std::string& strName, const std::string& strSerial, ReaderDevice& chosen,
+                    std::string& strError) {
+    if (strSerial.empty()) {
+        strError = "--device " + strName + ": name the USB serial string, as --list shows it";
+        return false;
+    }
+    std::size_t nFound = 0;
+    for (const ReaderDevice& device : listed) {
+        // The serial string as it is, or as --list writes it out.
+        if (!device.strSerial.empty() &&
+            (device.strSerial == strSerial || EscapeReaderText(device.strSerial) == strSerial)) {
+            chosen = device;
+            ++nFound;
+        }
+    }
+    if (nFound == 1) {
+        return true;
+    }
+    if (nFound > 1) {
+        strError = "--device " + strName + ": " + std::to_string(nFound) +
+                   " readers carry this USB serial string; name one by port:PATH or node:PATH";
+        return false;
+    }
+    strError = "--device " + strName + ": no reader (USB ID " +
+               UsbIdText(request.nVendorId, request.nProductId) +
+               ") with this USB serial string is attached" + std::string(kNameForms);
+    return false;
+}
+
 bool ChooseNamed(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
                  const std::vector<ReaderDevice>& listed, const std::string& strName,
                  ReaderDevice& chosen, std::string& strError) {
-    const std::string strIds = UsbId(request.nVendorId, request.nProductId);
-    const std::string strPortPath = PortPathOf(strName);
-    if (request.nMode != CONNECT_USB && strPortPath.empty() && IsOwnTerminal(strName)) {
+    const ReaderName name = ParseReaderName(strName);
+    if (name.eForm == ReaderName::Form::Serial) {
+        return ChooseBySerial(request, listed, strName, name.strValue, chosen, strError);
+    }
+    const std::string strIds = UsbIdText(request.nVendorId, request.nProductId);
+    const bool bPortPath = name.eForm == ReaderName::Form::PortPath;
+    const std::string& strNode = name.strValue;
+    if (bPortPath && (name.strValue.empty() || name.strValue.find('/') != std::string::npos)) {
+        strError = "--device " + strName + ": not a USB port path such as 1-1.2";
+        return false;
+    }
+    if (request.nMode != CONNECT_USB && !bPortPath && IsOwnTerminal(strNode)) {
         strError = "--device " + strName +
                    ": this is the terminal pellorin runs in (its controlling terminal, or that "
                    "of its standard input, output or error), not a reader's port; it is not "
@@ -47,40 +86,74 @@ bool ChooseNamed(IDeviceDirectory& directory, const ReaderChoiceRequest& request
         return false;
     }
     for (const ReaderDevice& device : listed) {
-        const bool bMatch = strPortPath.empty() ? SameDeviceNode(strName, device.strNode)
-                                                : device.strPortPath == strPortPath;
+        const bool bMatch = bPortPath ? device.strPortPath == name.strValue
+                                      : SameDeviceNode(strNode, device.strNode);
         if (bMatch) {
             chosen = device;
             return true;
         }
     }
-    if (!strPortPath.empty()) {
+    if (bPortPath) {
         strError = "--device " + strName + ": no reader (USB ID " + strIds +
-                   ") is attached at that USB port path";
+                   ") is attached at that USB port path" + std::string(kNameForms);
         return false;
     }
     if (request.nMode == CONNECT_USB) {
-        const std::optional<ReaderDevice> other = directory.Describe(request.nMode, strName);
+        const std::optional<ReaderDevice> other = directory.Describe(request.nMode, strNode);
         if (other) {
             strError = "--device " + strName + ": its USB ID " +
-                       UsbId(other->nVendorId, other->nProductId) + " is not the reader's (" +
+                       UsbIdText(other->nVendorId, other->nProductId) + " is not the reader's (" +
                        strIds +
                        "); it may be a keyboard and is not opened. If it is a reader, name its "
                        "IDs in the settings (UsbVendorId, UsbProductId)";
         } else {
             strError = "--device " + strName + ": no reader (USB ID " + strIds +
-                       ") is attached under that node";
+                       ") is attached under that node" + std::string(kNameForms);
         }
         return false;
     }
     // A serial port: used as named, without a port path to find it again by.
     chosen = ReaderDevice{};
     chosen.nMode = request.nMode;
-    chosen.strNode = strName;
+    chosen.strNode = strNode;
     return true;
 }
 
 }  // namespace
+
+std::string UsbIdText(std::uint16_t nVendorId, std::uint16_t nProductId) {
+    char szId[16];
+    std::snprintf(szId, sizeof szId, "%04x:%04x", nVendorId, nProductId);
+    return szId;
+}
+
+ReaderName ParseReaderName(const std::string& strName) {
+    struct Prefix {
+        std::string_view text;
+        ReaderName::Form eForm;
+    };
+    constexpr Prefix kPrefixes[] = {{"serial:", ReaderName::Form::Serial},
+                                    {"port:", ReaderName::Form::PortPath},
+                                    {"node:", ReaderName::Form::Node}};
+    for (const Prefix& prefix : kPrefixes) {
+        if (strName.size() >= prefix.text.size() &&
+            std::equal(prefix.text.begin(), prefix.text.end(), strName.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            std::string strValue = strName.substr(prefix.text.size());
+            if (prefix.eForm == ReaderName::Form::PortPath) {
+                strValue = std::string(WithoutSysPrefix(strValue));
+            }
+            return {prefix.eForm, std::move(strValue)};
+        }
+    }
+    // A bare name: a USB port path when it has no '/' or lies below /sys/bus/usb/devices/.
+    const std::string_view portPath = WithoutSysPrefix(strName);
+    if (portPath.size() != strName.size() || portPath.find('/') == std::string_view::npos) {
+        return {ReaderName::Form::PortPath, std::string(portPath)};
+    }
+    return {ReaderName::Form::Node, strName};
+}
 
 bool ChooseReaders(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
                    std::vector<ReaderDevice>& chosen, std::string& strError) {
@@ -97,8 +170,8 @@ bool ChooseReaders(IDeviceDirectory& directory, const ReaderChoiceRequest& reque
             return false;
         }
         if (listed.empty()) {
-            strError = "--all: no reader (USB ID " + UsbId(request.nVendorId, request.nProductId) +
-                       ") is attached";
+            strError = "--all: no reader (USB ID " +
+                       UsbIdText(request.nVendorId, request.nProductId) + ") is attached";
             return false;
         }
         chosen = listed;
@@ -160,7 +233,7 @@ bool BindLinkToNamedReader(CReaderLink& link, IDeviceDirectory& directory, std::
         return true;
     }
     // A HID device with other IDs stays refused; anything else may be a serial port.
-    if (directory.Describe(CONNECT_USB, strName).has_value()) {
+    if (directory.Describe(CONNECT_USB, ParseReaderName(strName).strValue).has_value()) {
         return false;
     }
     request.nMode = CONNECT_VCOM;

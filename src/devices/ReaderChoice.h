@@ -14,17 +14,32 @@ struct ReaderChoiceRequest {
     int nMode = 0;
     std::uint16_t nVendorId = 0;
     std::uint16_t nProductId = 0;
-    std::vector<std::string> named;  // nodes or USB port paths, in the user's order
+    std::vector<std::string> named;  // reader names (see ParseReaderName), in the user's order
     bool bAll = false;               // every listed reader of the mode
 };
 
-// The readers of the request: each named one in the order given, or all listed ones. A name
-// without '/' (or below /sys/bus/usb/devices/) is a USB port path, any other a node. On USB a
-// node must be a listed reader: a hidraw node with other IDs (a keyboard, say) is refused.
-// In the serial modes a node that is not listed is taken as it is (a port without USB, a
-// pseudo-terminal), unless it is the program's own terminal. A name matches a listed node
-// also through a link (/dev/serial/by-id/...). False with a one-line reason when a reader is
-// missing or refused.
+// A device's USB vendor and product ID as the system writes them ("1fc9:5a71").
+std::string UsbIdText(std::uint16_t nVendorId, std::uint16_t nProductId);
+
+// How a name given to --device picks its reader. The explicit forms serial:TEXT (the USB serial
+// string that --list shows, as it is or written out), port:PATH (1-1.2, or below
+// /sys/bus/usb/devices/) and node:PATH (a device node or a link to one) say what they name; the
+// prefix is matched without regard to case. A bare name without '/' (or below
+// /sys/bus/usb/devices/) is a USB port path, any other a node.
+struct ReaderName {
+    enum class Form { Node, PortPath, Serial };
+    Form eForm = Form::Node;
+    std::string strValue;  // the node, the port path or the serial string
+};
+ReaderName ParseReaderName(const std::string& strName);
+
+// The readers of the request: each named one in the order given, or all listed ones. A serial
+// string must name exactly one listed reader. On USB a node must be a listed reader: a hidraw node
+// with other IDs (a keyboard, say) is refused. In the serial modes a node that is not listed is
+// taken as it is (a port without USB, a pseudo-terminal), unless it is the program's own terminal.
+// A name matches a listed node also through a link (/dev/serial/by-id/...). False with a one-line
+// reason when a reader is missing or refused; the reason for a missing one names the forms a reader
+// may be named by.
 bool ChooseReaders(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
                    std::vector<ReaderDevice>& chosen, std::string& strError);
 

@@ -36,6 +36,7 @@ bool CQSettingsStore::ReadString(const std::string& strName, std::string& strVal
     if (!m_pSettings) {
         return false;
     }
+    std::lock_guard lock(m_mutex);
     const QVariant value = m_pSettings->value(QString::fromStdString(strName));
     // An unquoted comma makes a list in INI text; that is not one string.
     if (!value.isValid() || value.typeId() == QMetaType::QStringList ||
@@ -60,7 +61,11 @@ bool CQSettingsStore::WriteString(const std::string& strName, const std::string&
 }
 
 bool CQSettingsStore::Write(const std::string& strName, const QString& value) {
-    if (!m_pSettings || !m_pSettings->isWritable()) {
+    if (!m_pSettings) {
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    if (!m_pSettings->isWritable()) {
         return false;
     }
     m_pSettings->setValue(QString::fromStdString(strName), value);

@@ -3,11 +3,13 @@
 // ~/.config), with the system file under /etc/xdg as the fallback for values the user's file
 // does not hold. Writes go to the user's file only. A user's file that is no regular file (a
 // pipe, a device) is never opened: reading it could wait for ever, so the store then holds
-// nothing and takes no writes.
+// nothing and takes no writes. One store may serve several threads (the jobs of a run with
+// several readers): every read and write takes its turn.
 #pragma once
 
 #include <QSettings>
 #include <memory>
+#include <mutex>
 
 #include "core/app/SettingsStore.h"
 
@@ -26,4 +28,6 @@ private:
     bool Write(const std::string& strName, const QString& value);
 
     std::unique_ptr<QSettings> m_pSettings;  // null when the user's file is unusable
+    // QSettings is reentrant, not thread-safe: one instance is used by one thread at a time.
+    mutable std::mutex m_mutex;
 };

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// One run into four pellorin-sim readers named with --device, one of which never answers, and
-// --list --identify of named readers; real processes over pseudo-terminals.
+// One run into four pellorin-sim readers named with --device, one of which never answers, plans
+// and waits for several readers, and --list --identify of named readers; real processes over
+// pseudo-terminals.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "e2e/Processes.h"
@@ -88,23 +90,78 @@ TEST_F(ManyReadersTest, TheLogNamesTheReaderOfEachLine) {
     }
 }
 
-// A plan never becomes a download into several readers.
-TEST_F(ManyReadersTest, APlanOrAWaitWithSeveralReadersIsRefusedAndNothingIsSent) {
-    StartSim(1, false);
-    StartSim(2, false);
+// A plan per named reader, each with the reader's own identity, and nothing sent but the
+// opening; the run ends with the code of the first reader whose download would fail.
+TEST_F(ManyReadersTest, APlanPerReaderSendsNothingAndEndsWithTheFirstRefusal) {
+    for (int n = 1; n <= 3; ++n) {
+        StartSim(n, n == 2);
+    }
     WriteFile(dir / "logo.img", Pattern(300));
-    for (const std::string strOption : {"--plan", "--wait=5"}) {
-        const RunResult run =
-            RunPellorin(dir.Path(),
-                        {strOption, "-f", dir / "logo.img", "-c", "vcom", "--device",
-                         sims[0]->SlavePath(), "--device", sims[1]->SlavePath()},
-                        Env());
-        EXPECT_EQ(run.nExitCode, 64) << strOption;
-        EXPECT_NE(run.strErr.find("goes with one reader"), std::string::npos) << run.strErr;
+    for (const bool bJson : {false, true}) {
+        std::vector<std::string> args = {"--plan", "-f", dir / "logo.img", "-c", "vcom"};
+        if (bJson) {
+            args.insert(args.begin(), "--json");
+        }
+        for (const auto& sim : sims) {
+            args.insert(args.end(), {"--device", sim->SlavePath()});
+        }
+        const RunResult run = RunPellorin(dir.Path(), args, Env());
+        EXPECT_EQ(run.nExitCode, 4) << run.strOut << run.strErr;
+        if (!bJson) {
+            EXPECT_NE(run.strOut.find("3 readers; the longest: "), std::string::npos) << run.strOut;
+            EXPECT_NE(run.strOut.find("The run would end with code 4 (" + sims[1]->SlavePath()),
+                      std::string::npos)
+                << run.strOut;
+            continue;
+        }
+        std::istringstream lines(run.strOut);
+        std::vector<nlohmann::json> plans;
+        for (std::string strLine; std::getline(lines, strLine);) {
+            plans.push_back(nlohmann::json::parse(strLine));
+        }
+        ASSERT_EQ(plans.size(), 3u) << run.strOut;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(plans[i]["event"], "plan");
+            EXPECT_EQ(plans[i]["device"], sims[i]->SlavePath());
+            EXPECT_EQ(plans[i]["code"], i == 1 ? 4 : 0);
+            EXPECT_EQ(plans[i]["reader"]["reader_id"], i == 1 ? 0 : 1000000001 + i);
+        }
     }
-    for (const auto& sim : sims) {
-        EXPECT_TRUE(sim->Log().empty());
+    for (int n : {1, 3}) {
+        std::string strCommands;
+        for (const std::string& strLine : sims[static_cast<std::size_t>(n - 1)]->Log()) {
+            strCommands += strLine.substr(0, strLine.find(' ')) + " ";
+        }
+        EXPECT_EQ(strCommands, "0x05 P P P I I 0x05 P P P I I ") << "reader " << n;
+        EXPECT_FALSE(std::filesystem::exists(Received(n, "logo.img")));
     }
+}
+
+// --wait with several readers: a named port that appears only after the run began is waited
+// for, while the reader that is there gets its file.
+TEST_F(ManyReadersTest, AWaitLastsUntilEveryNamedReaderIsThere) {
+    StartSim(1, false);
+    const std::string strLate = dir / "late-reader";
+    WriteFile(dir / "logo.img", Pattern(3000, 4));
+    const std::string strOut = dir / "pellorin.out";
+    const std::string strErr = dir / "pellorin.err";
+    const pid_t pid = Spawn(kPellorin,
+                            {"--wait=120", "-f", dir / "logo.img", "-c", "vcom", "--device",
+                             sims[0]->SlavePath(), "--device", strLate},
+                            Environment(Env()), strOut, strErr);
+    // The reader that is there is served first; then the other one appears.
+    int nStatus = 0;
+    while (!std::filesystem::exists(Received(1, "logo.img"))) {
+        ASSERT_NE(::waitpid(pid, &nStatus, WNOHANG), pid) << ReadText(strOut) << ReadText(strErr);
+        ::usleep(10000);
+    }
+    const std::string strDir = dir / "sim2/";
+    std::filesystem::create_directories(strDir + "received");
+    sims.push_back(std::make_unique<SimProcess>(
+        strDir, std::vector<std::string>{"--serial", "1000000002", "--record", strDir + "received",
+                                         "--link", strLate}));
+    EXPECT_EQ(WaitExitCode(pid), 0) << ReadText(strOut) << ReadText(strErr);
+    EXPECT_EQ(ReadAll(Received(2, "logo.img")), Pattern(3000, 4));
 }
 
 // Ctrl+C while readers install their firmware: like a single run, the warning that a reader may

@@ -322,7 +322,10 @@ TEST_F(TerminalSurfaceTest, HangupAndQuitCancelLikeAnInterrupt) {
         EXPECT_EQ(WaitExitCode(pid), 11) << nSignal << ReadText(dir / "pellorin.err");
         const std::string strJson = ReadText(strOut);
         ExpectJsonLinesOnly(strJson);
-        const std::string strLast = strJson.substr(strJson.rfind('{'));
+        // The last line: objects may hold objects of their own.
+        const std::size_t nLastLine = strJson.rfind('\n', strJson.size() - 2);
+        const std::string strLast =
+            strJson.substr(nLastLine == std::string::npos ? 0 : nLastLine + 1);
         EXPECT_NE(strLast.find("\"event\":\"done\""), std::string::npos) << strJson;
         EXPECT_NE(strLast.find("\"code\":11"), std::string::npos) << strLast;
         EXPECT_FALSE(PortIsExclusive(sim->SlavePath())) << nSignal;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/output/JsonEventSink.h"
+#include "core/app/FailureDetail.h"
 #include "fuzz/FuzzInput.h"
 
 using nlohmann::json;
@@ -298,7 +299,7 @@ void OneEvent(FuzzInput& in, CJsonEventSink& sink, Capture& capture, ProgressSee
             json object = TakeObject(capture, "done", event);
             RequireText(object["result"], event.strResult);
             RequireText(object["message"], event.strMessage);
-            RequireText(object["detail"], event.strDetail, true);
+            RequireText(object["detail"], WithoutProgramName(event.strDetail), true);
             RequireText(object["hint"], event.strHint, true);
             Require(object["code"] == event.nCode && object["ok"] == event.bOk &&
                     object["elapsed"] == object["time"]);

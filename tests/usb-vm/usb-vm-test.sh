@@ -137,11 +137,13 @@ build_image() {
     # Vendor-defined usage page, 64-byte input and output reports, no report ID.
     printf '\x06\x00\xff\x09\x01\xa1\x01\x09\x02\x15\x00\x26\xff\x00\x75\x08\x95\x40\x81\x02'`
           `'\x09\x03\x15\x00\x26\xff\x00\x75\x08\x95\x40\x91\x02\xc0' > "$root/usbvm/hid-report.bin"
-    # Two more product IDs: one the rule must leave alone, one for a second reader.
-    printf 'READER_VID=%s\nREADER_PID=%s\nOTHER_PID=0x%04x\nWATCH_PID=%d\n' "$vendor" "$product" \
-        $(( (product + 1) & 0xffff )) $(( (product + 2) & 0xffff )) > "$root/usbvm/config"
+    # More product IDs: one the rule must leave alone, and one for each lane of cases that runs
+    # beside the others on readers of its own (a run finds only its own lane's readers).
+    printf 'READER_VID=%s\nREADER_PID=%s\nOTHER_PID=0x%04x\nWATCH_PID=%d\nLANE_PIDS="%d %d"\n' \
+        "$vendor" "$product" $(( (product + 1) & 0xffff )) $(( (product + 2) & 0xffff )) \
+        $(( (product + 3) & 0xffff )) $(( (product + 4) & 0xffff )) > "$root/usbvm/config"
     install -m 755 "$here/guest/init" "$root/init"
-    cp "$here/guest/gadgets.sh" "$here/guest/cases.sh" "$here"/guest/cases-*.sh "$root/usbvm/"
+    cp "$here"/guest/gadgets.sh "$here"/guest/cases*.sh "$root/usbvm/"
 
     # Files to send: every byte value in odd lengths, a package, an accepted firmware file.
     local data=$root/usbvm/data
@@ -181,7 +183,7 @@ fi
 qemu() { # qemu SECONDS ACCEL APPEND...
     local limit=$1 accel=$2
     shift 2
-    exec timeout "$limit" qemu-system-x86_64 -accel "$accel" -m 1024 -smp 2 -nographic -no-reboot \
+    exec timeout "$limit" qemu-system-x86_64 -accel "$accel" -m 1024 -smp 4 -nographic -no-reboot \
         -nic none -kernel "$kernel" -initrd "$work/initrd.cpio" \
         -append "console=ttyS0 quiet panic=-1 $*" 2>&1 </dev/null
 }

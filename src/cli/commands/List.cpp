@@ -1,15 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commands/List.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "cli/multi/ReaderSetup.h"
 #include "cli/options/LinuxOptions.h"
 #include "cli/options/TerminalUsage.h"
+#include "cli/output/JsonEventSink.h"
+#include "cli/output/OutputStream.h"
 #include "cli/output/RunEvents.h"
+#include "cli/process/Signals.h"
+#include "cli/run/RunWaits.h"
+#include "core/base/Clock.h"
 #include "core/base/ShownText.h"
 #include "core/base/StatusCodes.h"
+#include "core/engine/job/CDownloadJob.h"
+#include "core/engine/presence/ReaderPresence.h"
+#include "core/engine/presence/ReaderWaits.h"
 #include "core/transport/hidapi/HidapiBackend.h"
 #include "devices/ReaderChoice.h"
 #include "devices/UdevDirectory.h"
@@ -37,6 +48,11 @@ bool ListModes(int argc, char** argv, std::vector<int>& modes) {
     return true;
 }
 
+bool NodesPresent(const std::vector<ReaderDevice>& readers) {
+    return std::all_of(readers.begin(), readers.end(),
+                       [](const ReaderDevice& reader) { return PortNodePresent(reader.strNode); });
+}
+
 }  // namespace
 
 std::string FormatListLine(const ReaderListEntry& entry, bool bIdentify) {
@@ -61,6 +77,23 @@ std::string FormatListLine(const ReaderListEntry& entry, bool bIdentify) {
     return strLine + szIdentity;
 }
 
+ListedReaderEvent ReaderEventOf(const ReaderListEntry& entry, bool bIdentify, double dElapsedS) {
+    ListedReaderEvent event;
+    event.dElapsedS = dElapsedS;
+    event.strDevice = entry.device.strNode;
+    event.strUsbPath = entry.device.strPortPath;
+    event.nMode = entry.device.nMode;
+    event.strSerial = entry.device.strSerial;
+    event.nVendorId = entry.device.nVendorId;
+    event.nProductId = entry.device.nProductId;
+    event.bIdentifyAsked = bIdentify;
+    event.bIdentified = entry.bIdentified;
+    event.info = entry.info;
+    event.nCode = entry.nCode;
+    event.strMessage = entry.strStatus;
+    return event;
+}
+
 int RunList(const TerminalCommand& command) {
     const int argc = command.argc;
     char** argv = command.argv;
@@ -69,6 +102,11 @@ int RunList(const TerminalCommand& command) {
     if (!ListModes(argc, argv, modes)) {
         return ReportBadOptions("--list: only -c usb|serial|vcom may go with it");
     }
+    if (options.nWaitCount && !options.devices.empty()) {
+        return ReportBadOptions("--wait-count goes without --device; --wait waits for it");
+    }
+    IClock& clock = SteadyClock::Instance();
+    const std::int64_t nStartMs = clock.NowMs();
     const CQSettingsStore store;
     const UsbIds usbIds = ReadUsbIds(store);
     if (!options.devices.empty() && modes.size() > 1) {
@@ -78,32 +116,66 @@ int RunList(const TerminalCommand& command) {
         LoadSettings(settings, store);
         modes = {settings.m_nConnectMode};
     }
+    // --wait-count waits as long as --wait does; a signal cancels the wait.
+    const int nWaitSeconds = options.nWaitSeconds || options.nWaitCount
+                                 ? options.nWaitSeconds.value_or(kDefaultWaitSeconds)
+                                 : 0;
+    const std::size_t nWanted = static_cast<std::size_t>(options.nWaitCount.value_or(1));
+    if (nWaitSeconds > 0) {
+        InstallRunSignals(false);
+    }
+    const bool bTerminal = ::isatty(STDERR_FILENO) == 1;
     CUdevDirectory directory;
     std::vector<ReaderDevice> readers;
-    for (const int nMode : modes) {
+    std::string strError;
+    bool bChosen = true;
+    if (options.devices.empty()) {
+        WaitWithCountdown(stderr, bTerminal, [&](const auto& fnCountdown) {
+            readers = ListReadersWithin(directory, modes, usbIds.nVendorId, usbIds.nProductId,
+                                        nWanted, clock, nWaitSeconds, fnCountdown);
+            return readers.size() >= nWanted;
+        });
+    } else {
         ReaderChoiceRequest request;
-        request.nMode = nMode;
+        request.nMode = modes.front();
         request.nVendorId = usbIds.nVendorId;
         request.nProductId = usbIds.nProductId;
         request.named = options.devices;
-        if (request.named.empty()) {
-            const std::vector<ReaderDevice> listed =
-                directory.List(nMode, usbIds.nVendorId, usbIds.nProductId);
-            readers.insert(readers.end(), listed.begin(), listed.end());
-            continue;
-        }
-        std::vector<ReaderDevice> chosen;
-        std::string strError;
-        if (!ChooseReaders(directory, request, chosen, strError)) {
-            std::fprintf(stderr, "pellorin: %s\n", strError.c_str());
-            return OpenFailureCode(nMode);
-        }
-        readers.insert(readers.end(), chosen.begin(), chosen.end());
+        bChosen = WaitWithCountdown(stderr, bTerminal, [&](const auto& fnCountdown) {
+            if (!ChooseReadersWithin(directory, request, clock, nWaitSeconds, fnCountdown, readers,
+                                     strError)) {
+                return false;
+            }
+            // A serial port is chosen as named; the wait goes on until its node is there.
+            const int nLeftS = nWaitSeconds - static_cast<int>((clock.NowMs() - nStartMs) / 1000);
+            return nLeftS <= 0 ||
+                   WaitForReader(
+                       clock, nLeftS, [&] { return CancelSignal() != 0 || NodesPresent(readers); },
+                       fnCountdown);
+        });
+    }
+    if (CancelSignal() != 0) {
+        ReaderStatus cancelled;
+        cancelled.m_nCode = RS_CANCELLED;
+        std::fprintf(stderr, "%s\n", FormatFinalMessage(cancelled).c_str());
+        return RS_CANCELLED;
+    }
+    // No reader ends with the opening's code of the mode, so that a script can test presence.
+    const int nAbsentCode = OpenFailureCode(modes.front());
+    if (!bChosen) {
+        std::fprintf(stderr, "pellorin: %s\n", strError.c_str());
+        return nAbsentCode;
     }
     if (readers.empty()) {
         std::fprintf(stderr, "pellorin: no reader (USB ID %04x:%04x) is attached\n",
                      usbIds.nVendorId, usbIds.nProductId);
-        return 0;
+        return nAbsentCode;
+    }
+    int nExitCode = RS_OK;
+    if (readers.size() < nWanted) {
+        std::fprintf(stderr, "pellorin: %zu of the %zu readers waited for are attached\n",
+                     readers.size(), nWanted);
+        nExitCode = nAbsentCode;
     }
     std::vector<ReaderListEntry> entries(readers.size());
     if (options.bIdentify) {
@@ -116,9 +188,15 @@ int RunList(const TerminalCommand& command) {
             entries[i].device = readers[i];
         }
     }
-    int nExitCode = RS_OK;
+    COutputStream out(stdout);
+    CJsonEventSink json(out);
     for (const ReaderListEntry& entry : entries) {
-        std::printf("%s\n", FormatListLine(entry, options.bIdentify).c_str());
+        if (options.bJson) {
+            json.OnReader(ReaderEventOf(entry, options.bIdentify,
+                                        static_cast<double>(clock.NowMs() - nStartMs) / 1000.0));
+        } else {
+            std::printf("%s\n", FormatListLine(entry, options.bIdentify).c_str());
+        }
         if (nExitCode == RS_OK && entry.nCode != RS_OK) {
             nExitCode = entry.nCode;
         }

@@ -107,7 +107,8 @@ int RunStation(const TerminalCommand& command) {
     const CQSettingsStore store;
     int nMode = CONNECT_NONE;
     std::string strFilePath;
-    if (!ReadRunChoices(argc, argv, hidBackend, store, nMode, strFilePath)) {
+    std::string strFileName;
+    if (!ReadRunChoices(argc, argv, hidBackend, store, nMode, strFilePath, strFileName)) {
         return ReportBadOptions("--station goes with a download: -f PACKAGE -c usb|vcom");
     }
     if (nMode != CONNECT_USB && nMode != CONNECT_VCOM) {
@@ -148,8 +149,10 @@ int RunStation(const TerminalCommand& command) {
     const UsbIds usbIds = ReadUsbIds(store);
     CUdevDirectory directory;
     CRecordPreparer prepare(argc, argv, store);
-    const std::function<void(LoaderSettings&)> fnPrepare = [&prepare](LoaderSettings& settings) {
+    const std::function<void(LoaderSettings&)> fnPrepare = [&prepare,
+                                                            &options](LoaderSettings& settings) {
         prepare(settings);
+        settings.m_bSkipCurrent = options.bSkipCurrent;
     };
     COutputStream out(stdout);
     COutputStream err(stderr);

@@ -108,6 +108,19 @@ void CReaderRowView::SetPhase(int nPhase) {
     SetStage(PhaseAfterProgress(m_row.strStage, nPhase));
 }
 
+void CReaderRowView::ReaderReconnected(const ReaderInfo& info) {
+    if (m_pNext != nullptr) {
+        m_pNext->ReaderReconnected(info);
+    }
+}
+
+void CReaderRowView::SkipFile(const std::string& strPath, const std::string& strName,
+                              int nVersion) {
+    if (m_pNext != nullptr) {
+        m_pNext->SkipFile(strPath, strName, nVersion);
+    }
+}
+
 void CReaderRowView::EndFile(const std::string& strName, bool bOk) {
     if (m_pNext != nullptr) {
         m_pNext->EndFile(strName, bOk);

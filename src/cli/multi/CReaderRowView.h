@@ -39,6 +39,8 @@ public:
                    const DownloadPlan& plan) override;
     void BeginStep(DownloadStep eStep) override;
     void SetPhase(int nPhase) override;
+    void ReaderReconnected(const ReaderInfo& info) override;
+    void SkipFile(const std::string& strPath, const std::string& strName, int nVersion) override;
     void EndFile(const std::string& strName, bool bOk) override;
     void ShowResult(const std::string& strText, bool bSuccess) override;
     void ShowFailureMessage(const std::string& strMessage) override;

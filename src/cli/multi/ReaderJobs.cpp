@@ -10,7 +10,45 @@
 #include "core/app/FailureDetail.h"
 #include "core/base/StatusCodes.h"
 #include "core/engine/job/CDownloadJob.h"
+#include "core/engine/plan/Planner.h"
+#include "core/engine/presence/ReaderWaits.h"
 #include "devices/ReaderChoice.h"
+
+namespace {
+
+bool Cancelled(const ReaderJobsSetup& setup, const std::atomic<bool>& bCancel) {
+    return bCancel.load() || (setup.fnCancelAsked && setup.fnCancelAsked());
+}
+
+// --wait: until the reader that the link opens is there, the wait runs out or a cancel comes.
+void WaitForOwnReader(const ReaderJobsSetup& setup, LoaderSettings& settings,
+                      const std::atomic<bool>& bCancel) {
+    if (setup.nWaitSeconds <= 0 || Cancelled(setup, bCancel)) {
+        return;
+    }
+    const auto fnPresent =
+        ReaderPresenceCheck(settings.m_link, settings.m_nConnectMode, settings.m_nSerialPortNum,
+                            BitsPerSecondFromIndex(settings.m_nBitsPerSecondIndex));
+    WaitForReader(settings.m_link.Clock(), setup.nWaitSeconds,
+                  [&] { return Cancelled(setup, bCancel) || fnPresent(); }, {});
+}
+
+void PlanOwnReader(const ReaderJobsSetup& setup, LoaderSettings& settings,
+                   const std::atomic<bool>& bCancel, ReaderOutcome& outcome) {
+    ReaderTimes times;
+    times.bFastReconnect = setup.bFastReconnect;
+    times.bProbe = setup.bProbe;
+    if (Cancelled(setup, bCancel)) {
+        outcome.plan.nCode = RS_CANCELLED;
+    } else {
+        PlanDownload(settings, setup.strTempFolder, times, true, outcome.plan);
+    }
+    outcome.nReaderId = outcome.plan.identity.m_nSerialNumber;
+    outcome.nCode = outcome.plan.nCode;
+    outcome.strMessage = outcome.plan.strMessage;
+}
+
+}  // namespace
 
 void RunReaderJob(const ReaderJobsSetup& setup, std::size_t nIndex, const ReaderDevice& reader,
                   IReaderEvents& events, const std::atomic<bool>& bCancel, ReaderOutcome& outcome) {
@@ -26,10 +64,22 @@ void RunReaderJob(const ReaderJobsSetup& setup, std::size_t nIndex, const Reader
         setup.fnPrepare(settings);
     }
     BindLinkToReader(settings.m_link, *setup.pDirectory, reader);
+    outcome.device = reader;
+    WaitForOwnReader(setup, settings, bCancel);
+    if (setup.bPlan) {
+        PlanOwnReader(setup, settings, bCancel, outcome);
+        return;
+    }
 
     CReaderRowView view(nIndex, reader, settings, events, bCancel);
     CDownloadJob job(settings, view, setup.strTempFolder);
     view.Attach(job);
+    std::unique_ptr<IReaderReturnWatch> pReturnWatch;
+    if (setup.bFastReconnect) {
+        pReturnWatch = MakeReturnWatch(settings.m_link, settings.m_nConnectMode,
+                                       settings.m_nSerialPortNum, setup.bProbe);
+        job.m_pReturnWatch = pReturnWatch.get();
+    }
     std::unique_ptr<IReaderJobFace> pFace;
     if (setup.fnMakeFace) {
         pFace = setup.fnMakeFace(nIndex, reader, settings);
@@ -38,18 +88,22 @@ void RunReaderJob(const ReaderJobsSetup& setup, std::size_t nIndex, const Reader
         view.PassOnTo(&pFace->View());
         pFace->OnJobStart();
     }
-    // Another reader's job took the cancel before this one began: this one opens nothing.
-    if (bCancel.load()) {
+    // Another reader's job took the cancel before this one began (or it came while this one
+    // waited for its reader): this one opens nothing.
+    if (Cancelled(setup, bCancel)) {
         job.Cancel();
     }
     job.OnStartDownload();
 
-    outcome.device = reader;
     outcome.nReaderId = view.Row().nReaderId;
     outcome.nCode = settings.m_nExitCode;
     outcome.strMessage = OutcomeMessage(outcome.nCode, job.FinalStatus(), view.ResultText());
     if (outcome.nCode != RS_OK) {
         outcome.strDetail = FailureDetail(settings, job.FinalStatus());
+    }
+    outcome.versions = job.Versions();
+    if (outcome.nCode == RS_OK && outcome.versions.NothingToDo()) {
+        outcome.strMessage = NothingToDoText();
     }
     if (pFace) {
         pFace->OnJobEnd(outcome, job.FinalStatus());
@@ -88,6 +142,7 @@ SummaryEvent SummaryEventOf(const ReaderOutcome& outcome, double dElapsedS) {
     summary.nCode = outcome.nCode;
     summary.bOk = outcome.nCode == RS_OK;
     summary.strMessage = outcome.strMessage;
+    summary.versions = outcome.versions;
     return summary;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Downloads into several readers at once: one job per reader on a thread of its own, each with
-// its own settings record, link (transport, parser state, input report store), clock use and
-// package folder, bound to its reader by port path so that a reboot finds it again. A failure
-// of one reader never stops the others.
+// Downloads into several readers at once (or plans the downloads): one job per reader on a
+// thread of its own, each with its own settings record, link (transport, parser state, input
+// report store), clock use, waits and package folder, bound to its reader by port path so that
+// a reboot finds it again. A failure of one reader never stops the others.
 #pragma once
 
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "core/base/Clock.h"
 #include "core/base/ReaderStatus.h"
 #include "core/engine/job/DownloadView.h"
+#include "core/engine/plan/PlanReport.h"
 #include "core/transport/HidBackend.h"
 #include "devices/ReaderDevice.h"
 
@@ -54,6 +55,20 @@ struct ReaderJobsSetup {
     std::string strTempFolder;
     // Set (by Ctrl+C) to cancel every job at its next progress report.
     const std::atomic<bool>* pCancel = nullptr;
+    // Asked where no progress report comes (before a job begins, while it waits for its
+    // reader): true once a cancel was asked for (a signal). Unset: only pCancel counts.
+    std::function<bool()> fnCancelAsked;
+    // --wait: each job first waits up to this many seconds for its own reader to be there (a
+    // port named as it is may appear later); 0: it opens at once.
+    int nWaitSeconds = 0;
+    // --fast-reconnect: each job's reboot and reformat waits end once its own reader is back,
+    // found again by its port path and serial as every opening finds it; bProbe: asked for on
+    // RS-232, where no return can be seen.
+    bool bFastReconnect = false;
+    bool bProbe = false;
+    // --plan: each reader's job works out what its download would do (PlanDownload against the
+    // reader itself) and sends nothing; the plan is in its outcome.
+    bool bPlan = false;
 };
 
 struct ReaderOutcome {
@@ -66,6 +81,9 @@ struct ReaderOutcome {
     // What to do about the outcome beyond its message (after a cancel in an install wait: the
     // reader may still be busy); empty when there is nothing.
     std::string strHint;
+    RunVersions versions;  // the reader's versions before and after, and the firmware's
+    // With bPlan: the reader's plan; its code and message are the outcome's.
+    PlanReport plan;
 };
 
 // Runs the job of one reader (row nIndex) to its end on the calling thread; bCancel cancels it

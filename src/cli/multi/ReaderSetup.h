@@ -17,10 +17,11 @@ inline int OpenFailureCode(int nMode) {
     return nMode == CONNECT_USB ? RS_USB_OPEN_FAILED : RS_SERIAL_OPEN_FAILED;
 }
 
-// The connection mode and file of the command line, read over the stored settings as the single
-// run reads them. False when the command line is no download.
+// The connection mode and file (its path and name) of the command line, read over the stored
+// settings as the single run reads them. False when the command line is no download.
 inline bool ReadRunChoices(int argc, char** argv, IHidBackend& hidBackend,
-                           const ISettingsStore& store, int& nMode, std::string& strFilePath) {
+                           const ISettingsStore& store, int& nMode, std::string& strFilePath,
+                           std::string& strFileName) {
     LoaderSettings settings(hidBackend);
     LoadSettings(settings, store);
     if (ReadCommandLine(argc, argv, settings) != CommandLineOutcome::Accepted) {
@@ -28,11 +29,12 @@ inline bool ReadRunChoices(int argc, char** argv, IHidBackend& hidBackend,
     }
     nMode = settings.m_nConnectMode;
     strFilePath = settings.m_strFilePath;
+    strFileName = settings.m_strFileName;
     return true;
 }
 
-// Fills a fresh record as the single run does, one at a time (the settings store is not
-// shared between threads).
+// Fills a fresh record as the single run does, one at a time (a settings store need not be safe
+// to share between threads; the program's own one is).
 class CRecordPreparer {
 public:
     CRecordPreparer(int argc, char** argv, const ISettingsStore& store)

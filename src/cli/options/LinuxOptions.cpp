@@ -27,10 +27,10 @@ std::string Lower(std::string_view text) {
     return strLower;
 }
 
-bool ParseSeconds(std::string_view text, int& nSeconds) {
+bool ParseWholeNumber(std::string_view text, int& nNumber) {
     const char* pEnd = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), pEnd, nSeconds);
-    return !text.empty() && result.ec == std::errc() && result.ptr == pEnd && nSeconds >= 0;
+    const auto result = std::from_chars(text.data(), pEnd, nNumber);
+    return !text.empty() && result.ec == std::errc() && result.ptr == pEnd && nNumber >= 0;
 }
 
 enum class Arity { None, Required, Optional };
@@ -76,11 +76,23 @@ const std::vector<OptionSpec>& Table() {
         {"--wait", Arity::Optional,
          [](LinuxOptions& o, std::string_view v, std::string& strError) {
              int nSeconds = kDefaultWaitSeconds;
-             if (!v.empty() && !ParseSeconds(v, nSeconds)) {
+             if (!v.empty() && !ParseWholeNumber(v, nSeconds)) {
                  strError = "--wait: \"" + std::string(v) + "\" is not a number of seconds";
                  return false;
              }
              o.nWaitSeconds = nSeconds;
+             return true;
+         }},
+        {"--skip-current", Arity::None,
+         [](LinuxOptions& o, auto, auto&) { return o.bSkipCurrent = true; }},
+        {"--wait-count", Arity::Required,
+         [](LinuxOptions& o, std::string_view v, std::string& strError) {
+             int nCount = 0;
+             if (!ParseWholeNumber(v, nCount) || nCount == 0) {
+                 strError = "--wait-count: \"" + std::string(v) + "\" is not a number of readers";
+                 return false;
+             }
+             o.nWaitCount = nCount;
              return true;
          }},
         {"--fast-reconnect", Arity::Optional,

@@ -27,7 +27,9 @@ struct LinuxOptions {
     bool bPlan = false;                       // --plan: what a download would do, nothing sent
     std::optional<std::string> identityText;  // --identity TEXT (with --plan)
     std::optional<int> nWaitSeconds;          // --wait[=SECONDS]
+    std::optional<int> nWaitCount;            // --wait-count N (with --list): wait for N readers
     FastReconnect eFastReconnect = FastReconnect::Off;  // --fast-reconnect[=probe]
+    bool bSkipCurrent = false;    // --skip-current: firmware the reader already runs is not sent
     bool bStation = false;        // --station: download into every reader as it is plugged in
     bool bStationReport = false;  // --station-report: the totals and records of the journal
     std::string strJournal;       // --journal PATH: the station's journal

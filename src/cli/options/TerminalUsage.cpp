@@ -13,10 +13,14 @@ const char* ReaderOptionsHelp() {
            "Readers:\n"
            "--list\t\t: One line per attached reader (of the mode of -c, if given): mode,\n"
            "\t\t: node, USB port path, USB serial string. Nothing is written to it.\n"
+           "\t\t: --json: one JSON object per reader. Exit code 2 (USB) or 3 (virtual\n"
+           "\t\t: COM) when no reader is there.\n"
            "--identify\t: With --list: also open each reader and show its ID, versions,\n"
            "\t\t: OEM ID and whether it runs its application or its bootloader.\n"
+           "--wait-count N\t: With --list: wait (as --wait, 60 s) for N readers.\n"
            "--device PATH\t: Use this reader: a node (/dev/hidraw3, /dev/ttyACM0) or a USB\n"
-           "\t\t: port path (1-1.4). May be given several times.\n"
+           "\t\t: port path (1-1.4), or serial:TEXT (its USB serial string),\n"
+           "\t\t: port:PATH, node:PATH. May be given several times.\n"
            "--all\t\t: Every reader that --list shows for the mode of -c.\n"
            "\t\t: Several readers download at once; the exit code is 0 when all\n"
            "\t\t: succeeded, else the code of the first failed one in list order.\n"
@@ -48,6 +52,7 @@ std::string ShellUsage() {
         "--identity TEXT\t: With --plan: no reader, plan for this 30-character identity.\n"
         "--wait[=S]\t: Wait up to S seconds (60) for the reader to appear.\n"
         "--fast-reconnect[=probe]: End reboot waits when the reader is back.\n"
+        "--skip-current\t: Send no firmware whose version the reader already runs.\n"
         "--version\t: Print the version.\n" +
         std::string(ReaderOptionsHelp());
     return strText;

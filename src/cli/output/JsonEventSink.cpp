@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/output/JsonText.h"
+#include "core/app/FailureDetail.h"
+#include "devices/ReaderChoice.h"
 
 using nlohmann::json;
 
@@ -28,6 +30,40 @@ void WriteLine(COutputStream& out, const json& object) {
     out.Write(object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
+// Who the reader said it is, in short: its ID and the versions a download changes.
+json ShortIdentity(const ReaderInfo& info) {
+    json object;
+    object["reader_id"] = info.m_nSerialNumber;
+    object["app_version"] = info.m_nAppVersion;
+    object["boot_version"] = info.m_nBootVersion;
+    return object;
+}
+
+// The reader's identity read first and last, and the version each firmware file names.
+void AddVersions(json& object, const RunVersions& versions) {
+    object["identity_first"] = versions.bKnown ? ShortIdentity(versions.first) : json(nullptr);
+    object["identity_last"] = versions.bKnown ? ShortIdentity(versions.last) : json(nullptr);
+    json firmware = json::array();
+    for (const FirmwareFileVersion& file : versions.firmware) {
+        firmware.push_back({{"name", file.strName},
+                            {"kind", FileKindName(file.strName)},
+                            {"version", file.nVersion},
+                            {"skipped", file.bSkipped}});
+    }
+    object["firmware"] = std::move(firmware);
+    object["files_sent"] = versions.nFilesSent;
+    object["nothing_to_do"] = versions.NothingToDo();
+}
+
+// The reader's identity under the names of the identity event.
+void AddIdentity(json& object, const ReaderInfo& info) {
+    object.update(ShortIdentity(info));
+    object["radio_version"] = info.m_nRadioVersion;
+    object["file_system_version"] = info.m_nFileSystemVersion;
+    object["oem_id"] = info.m_nOemId;
+    object["reader_mode"] = info.m_bAppMode ? "application" : "bootloader";
+}
+
 }  // namespace
 
 void CJsonEventSink::OnStart(const StartEvent& event) {
@@ -42,14 +78,7 @@ void CJsonEventSink::OnStart(const StartEvent& event) {
 
 void CJsonEventSink::OnIdentity(const IdentityEvent& event) {
     json object = Base("identity", event);
-    const ReaderInfo& info = event.info;
-    object["reader_id"] = info.m_nSerialNumber;
-    object["app_version"] = info.m_nAppVersion;
-    object["boot_version"] = info.m_nBootVersion;
-    object["radio_version"] = info.m_nRadioVersion;
-    object["file_system_version"] = info.m_nFileSystemVersion;
-    object["oem_id"] = info.m_nOemId;
-    object["reader_mode"] = info.m_bAppMode ? "application" : "bootloader";
+    AddIdentity(object, event.info);
     object["status_line"] = event.strStatusLine;
     WriteLine(m_out, object);
 }
@@ -61,6 +90,10 @@ void CJsonEventSink::OnFile(const FileEvent& event) {
     object["kind"] = event.strKind;
     object["plan"] = event.plan;
     object["size"] = event.nSize < 0 ? json(nullptr) : json(event.nSize);
+    if (event.bSkipped) {
+        object["skipped"] = true;
+        object["version"] = event.nVersion;
+    }
     WriteLine(m_out, object);
     m_dLastProgressS = -1;
     m_nLastCurrent = m_nLastOverall = -1;
@@ -102,6 +135,9 @@ void CJsonEventSink::OnFileDone(const FileDoneEvent& event) {
     object["ok"] = event.bOk;
     object["current"] = event.nCurrent;
     object["overall"] = event.nOverall;
+    if (event.bSkipped) {
+        object["skipped"] = true;
+    }
     WriteLine(m_out, object);
 }
 
@@ -111,12 +147,13 @@ void CJsonEventSink::OnDone(const DoneEvent& event) {
     object["ok"] = event.bOk;
     object["result"] = event.strResult;
     object["message"] = event.strMessage;
-    object["detail"] = NullIfEmpty(event.strDetail);
+    object["detail"] = NullIfEmpty(WithoutProgramName(event.strDetail));
     object["hint"] = NullIfEmpty(event.strHint);
     if (!event.strLogError.empty()) {
         object["log_error"] = event.strLogError;
     }
     object["elapsed"] = std::round(event.dElapsedS * 1000.0) / 1000.0;
+    AddVersions(object, event.versions);
     WriteLine(m_out, object);
 }
 
@@ -126,5 +163,24 @@ void CJsonEventSink::OnSummary(const SummaryEvent& event) {
     object["code"] = event.nCode;
     object["ok"] = event.bOk;
     object["message"] = event.strMessage;
+    AddVersions(object, event.versions);
+    WriteLine(m_out, object);
+}
+
+void CJsonEventSink::OnReader(const ListedReaderEvent& event) {
+    json object = Base("reader", event);
+    object["mode"] = ModeName(event.nMode);
+    object["serial"] = NullIfEmpty(event.strSerial);
+    object["usb_id"] = event.nVendorId == 0 && event.nProductId == 0
+                           ? json(nullptr)
+                           : json(UsbIdText(event.nVendorId, event.nProductId));
+    if (event.bIdentifyAsked) {
+        object["identified"] = event.bIdentified;
+        object["code"] = event.nCode;
+        object["message"] = event.strMessage;
+        if (event.bIdentified) {
+            AddIdentity(object, event.info);
+        }
+    }
     WriteLine(m_out, object);
 }

@@ -23,6 +23,8 @@ public:
     void OnFileDone(const FileDoneEvent& event) override;
     void OnDone(const DoneEvent& event) override;
     void OnSummary(const SummaryEvent& event) override;
+    // The one object per reader of --list, which is no run.
+    void OnReader(const ListedReaderEvent& event);
 
 private:
     COutputStream& m_out;

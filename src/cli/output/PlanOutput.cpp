@@ -145,6 +145,9 @@ std::string PlanJson(const PlanReport& report, const PlanShown& shown) {
     object["schema"] = CJsonEventSink::kSchemaVersion;
     object["time"] = 0;
     object["device"] = NullIfEmpty(shown.strDevice);
+    if (!shown.strUsbPath.empty()) {
+        object["usb_path"] = shown.strUsbPath;
+    }
     object["mode"] = ModeName(shown.nMode);
     object["file"] = shown.strFilePath;
     const ReaderInfo& info = report.identity;
@@ -173,4 +176,32 @@ std::string PlanJson(const PlanReport& report, const PlanShown& shown) {
     object["message"] = report.strMessage;
     // Texts from the file system need not be UTF-8; invalid bytes become U+FFFD.
     return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string PlansTotalText(const std::vector<PlanReport>& reports,
+                           const std::vector<std::string>& labels) {
+    if (reports.empty()) {
+        return {};
+    }
+    std::size_t nLongest = 0;
+    std::size_t nFirstFailed = reports.size();
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        if (reports[i].total.nLongestMs > reports[nLongest].total.nLongestMs) {
+            nLongest = i;
+        }
+        if (reports[i].nCode != RS_OK && nFirstFailed == reports.size()) {
+            nFirstFailed = i;
+        }
+    }
+    const PlanReport& longest = reports[nLongest];
+    std::string strText = std::to_string(reports.size()) +
+                          " readers; the longest: " + Seconds(longest.total.nExpectedMs) +
+                          " expected, at most " + Seconds(longest.total.nLongestMs) + " (" +
+                          labels[nLongest] + ")\n";
+    if (nFirstFailed == reports.size()) {
+        return strText + "Every download would succeed (exit code 0).\n";
+    }
+    const PlanReport& failed = reports[nFirstFailed];
+    return strText + "The run would end with code " + std::to_string(failed.nCode) + " (" +
+           labels[nFirstFailed] + "): " + failed.strMessage + "\n";
 }

@@ -70,3 +70,20 @@ const char* FileKindName(const std::string& strName) {
     }
     return "file";
 }
+
+std::string VersionChangeText(const RunVersions& versions) {
+    if (!versions.bKnown) {
+        return {};
+    }
+    auto change = [](const char* pszWhat, int nBefore, int nAfter) {
+        return std::string(pszWhat) + " " + std::to_string(nBefore) + " \u2192 " +
+               std::to_string(nAfter);
+    };
+    std::string strText =
+        change("version", versions.first.m_nAppVersion, versions.last.m_nAppVersion);
+    if (versions.first.m_nBootVersion != versions.last.m_nBootVersion) {
+        strText += ", " + change("bootloader", versions.first.m_nBootVersion,
+                                 versions.last.m_nBootVersion);
+    }
+    return strText;
+}

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Catalogue.h"
 #include "core/base/ReaderInfo.h"
+#include "core/engine/job/RunVersions.h"
 
 struct RunEventBase {
     double dElapsedS = 0;    // seconds since the run started
@@ -34,8 +36,10 @@ struct FileEvent : RunEventBase {
     std::string strName;
     std::string strPath;
     std::string strKind;            // FileKindName
-    std::vector<std::string> plan;  // StepName of each step
+    std::vector<std::string> plan;  // StepName of each step; "skipped" alone for a skipped file
     std::int64_t nSize = -1;        // bytes; -1 when unknown
+    bool bSkipped = false;          // the reader already runs its version: nothing is sent
+    int nVersion = 0;               // a skipped file: the version its header names
 };
 
 struct PhaseEvent : RunEventBase {
@@ -57,6 +61,7 @@ struct FileDoneEvent : RunEventBase {
     bool bOk = false;
     int nCurrent = 0;  // the file's last progress
     int nOverall = 0;
+    bool bSkipped = false;  // already installed: nothing of it was sent
 };
 
 struct DoneEvent : RunEventBase {
@@ -68,6 +73,7 @@ struct DoneEvent : RunEventBase {
     std::string strHint;     // what to do about it; may be empty
     // A write to the log file failed: the file and the system's reason; empty when none did.
     std::string strLogError;
+    RunVersions versions;  // the reader's versions before and after, and the firmware's
 };
 
 // After a run with several readers, one per reader in list order: its outcome for the summary.
@@ -76,6 +82,21 @@ struct SummaryEvent : RunEventBase {
     int nCode = 0;
     bool bOk = false;
     std::string strMessage;  // the outcome text on success, the status message otherwise
+    RunVersions versions;
+};
+
+// --list: one attached reader (strDevice its node, strUsbPath its port path), and with --identify
+// who it said it is or why it did not.
+struct ListedReaderEvent : RunEventBase {
+    int nMode = 0;
+    std::string strSerial;  // the USB serial string; empty when it has none
+    std::uint16_t nVendorId = 0;
+    std::uint16_t nProductId = 0;  // both 0 when the device is not known on USB
+    bool bIdentifyAsked = false;
+    bool bIdentified = false;
+    ReaderInfo info;         // when identified
+    int nCode = 0;           // the opening's status code when identifying was asked
+    std::string strMessage;  // its status message when it failed
 };
 
 class IRunEventSink {
@@ -97,3 +118,11 @@ const char* StepName(int nStep);
 // The kind of a file by its name: firmware, bootloader, radio, batch, rules, keyboard, package,
 // or file.
 const char* FileKindName(const std::string& strName);
+// The outcome of a run that sent nothing because every file was already installed.
+inline std::string NothingToDoText() {
+    constexpr int kNothingToDoText = 321;
+    return std::string(CatalogText(kNothingToDoText));
+}
+// The reader's application version before and after the run ("version 2100 → 2200"), with the
+// bootloader's where it changed; empty when the reader never told who it is.
+std::string VersionChangeText(const RunVersions& versions);

@@ -61,7 +61,8 @@ public:
         m_log.Write(LogLevel::Info, "reader: " + e.strStatusLine);
     }
     void OnFile(const FileEvent& e) override {
-        m_log.Write(LogLevel::Info, "file " + e.strName + " (" + e.strKind + ")");
+        m_log.Write(LogLevel::Info, "file " + e.strName + " (" + e.strKind + ")" +
+                                        (e.bSkipped ? ": already installed" : ""));
     }
     void OnPhase(const PhaseEvent& e) override {
         m_log.Write(LogLevel::Info,

@@ -74,13 +74,17 @@ int DownloadOneReader(OneReaderRun& run) {
 
     const std::string strBusyHint = bCancelNoticed ? BusyReaderHint(strPhaseAtCancel) : "";
     events.EmitDone(DoneEventOf(settings, job.FinalStatus(), events.ResultText(), strBusyHint,
-                                run.log.FileWriteError()));
+                                run.log.FileWriteError(), job.Versions()));
     if (options.bJson && run.pReader != nullptr) {
         ReaderOutcome outcome;
         outcome.device = run.pReader->device;
         outcome.nReaderId = settings.m_readerInfo.m_nSerialNumber;
         outcome.nCode = settings.m_nExitCode;
         outcome.strMessage = OutcomeMessage(outcome.nCode, job.FinalStatus(), events.ResultText());
+        outcome.versions = job.Versions();
+        if (outcome.nCode == RS_OK && outcome.versions.NothingToDo()) {
+            outcome.strMessage = NothingToDoText();
+        }
         json.OnSummary(SummaryEventOf(outcome, events.ElapsedS()));
     }
     return settings.m_nExitCode;

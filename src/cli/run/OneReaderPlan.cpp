@@ -56,8 +56,12 @@ int RunPlan(LoaderSettings& settings, const LinuxOptions& options, COutputStream
         return RS_CANCELLED;
     }
 
-    const PlanShown shown{settings.m_nConnectMode, settings.m_strFileName, settings.m_strFilePath,
-                          strDevice, bFromText};
+    const PlanShown shown{settings.m_nConnectMode,
+                          settings.m_strFileName,
+                          settings.m_strFilePath,
+                          strDevice,
+                          bFromText,
+                          {}};
     if (options.bJson) {
         out.Write(PlanJson(report, shown));
     } else {

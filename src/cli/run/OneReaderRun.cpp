@@ -32,6 +32,7 @@ int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
     if (ReadCommandLine(command.argc, command.argv, settings) != CommandLineOutcome::Accepted) {
         return ReportBadOptions(CommandLineReason(command.argc, command.argv));
     }
+    settings.m_bSkipCurrent = command.options.bSkipCurrent;
     run.usbIds = ConnectLinkToSettings(settings.m_link, run.store);
     if (pReader != nullptr) {
         BindLinkToReader(settings.m_link, *pReader->pDirectory, pReader->device);

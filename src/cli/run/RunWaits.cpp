@@ -24,6 +24,30 @@ bool WaitWithCountdown(std::FILE* pErr, bool bTerminal, const CountdownWait& fnW
     return bThere;
 }
 
+namespace {
+
+// Whether the named readers that cannot be chosen now may still come: each of them has nothing
+// attached under its name yet (none is a device refused for what it is), and there is one.
+bool MissingReadersMayCome(IDeviceDirectory& directory, const ReaderChoiceRequest& request) {
+    bool bMissing = false;
+    for (const std::string& strName : request.named) {
+        ReaderChoiceRequest one = request;
+        one.named = {strName};
+        std::vector<ReaderDevice> chosen;
+        std::string strError;
+        if (ChooseReaders(directory, one, chosen, strError)) {
+            continue;
+        }
+        if (directory.Describe(request.nMode, ParseReaderName(strName).strValue).has_value()) {
+            return false;
+        }
+        bMissing = true;
+    }
+    return bMissing;
+}
+
+}  // namespace
+
 bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
                          IClock& clock, int nSeconds,
                          const std::function<void(int nSecondsLeft)>& fnCountdown,
@@ -31,8 +55,7 @@ bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest&
     if (ChooseReaders(directory, request, chosen, strError)) {
         return true;
     }
-    if (nSeconds <= 0 || request.bAll || request.named.size() != 1 ||
-        directory.Describe(request.nMode, request.named.front()).has_value()) {
+    if (nSeconds <= 0 || request.bAll || !MissingReadersMayCome(directory, request)) {
         return false;
     }
     // A cancel ends the wait; the choice then stays refused.
@@ -41,6 +64,26 @@ bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest&
         [&] { return CancelSignal() != 0 || ChooseReaders(directory, request, chosen, strError); },
         fnCountdown);
     return !chosen.empty();
+}
+
+std::vector<ReaderDevice> ListReadersWithin(
+    IDeviceDirectory& directory, const std::vector<int>& modes, std::uint16_t nVendorId,
+    std::uint16_t nProductId, std::size_t nWanted, IClock& clock, int nSeconds,
+    const std::function<void(int nSecondsLeft)>& fnCountdown) {
+    std::vector<ReaderDevice> readers;
+    const auto fnEnough = [&] {
+        readers.clear();
+        for (const int nMode : modes) {
+            const std::vector<ReaderDevice> listed = directory.List(nMode, nVendorId, nProductId);
+            readers.insert(readers.end(), listed.begin(), listed.end());
+        }
+        return readers.size() >= nWanted;
+    };
+    if (!fnEnough() && nSeconds > 0) {
+        WaitForReader(
+            clock, nSeconds, [&] { return CancelSignal() != 0 || fnEnough(); }, fnCountdown);
+    }
+    return readers;
 }
 
 CReaderWaits::CReaderWaits(LoaderSettings& settings, const LinuxOptions& options)

@@ -23,13 +23,22 @@ using CountdownWait = std::function<bool(const std::function<void(int nSecondsLe
 // single line when the wait starts. Returns what fnWait returned.
 bool WaitWithCountdown(std::FILE* pErr, bool bTerminal, const CountdownWait& fnWait);
 
-// ChooseReaders for a run that waits up to nSeconds: one named reader that is not attached yet
-// is asked for again, as WaitForReader asks, until it is there. A name refused for what it is
-// (a HID device with other IDs), several names and --all are answered at once.
+// ChooseReaders for a run that waits up to nSeconds: while named readers are not attached yet
+// the choice is asked for again, as WaitForReader asks, until every one is there. A name refused
+// for what it is (a HID device with other IDs), a reader named twice and --all are answered at
+// once.
 bool ChooseReadersWithin(IDeviceDirectory& directory, const ReaderChoiceRequest& request,
                          IClock& clock, int nSeconds,
                          const std::function<void(int nSecondsLeft)>& fnCountdown,
                          std::vector<ReaderDevice>& chosen, std::string& strError);
+
+// The attached readers of the modes (in mode order, each by port path) once there are at least
+// nWanted of them, waiting up to nSeconds for more while fewer are there; a cancel signal ends
+// the wait. Returns what is attached when the wait ends, which may be fewer.
+std::vector<ReaderDevice> ListReadersWithin(
+    IDeviceDirectory& directory, const std::vector<int>& modes, std::uint16_t nVendorId,
+    std::uint16_t nProductId, std::size_t nWanted, IClock& clock, int nSeconds,
+    const std::function<void(int nSecondsLeft)>& fnCountdown);
 
 // The waits a run asked for, wired to one job.
 class CReaderWaits {

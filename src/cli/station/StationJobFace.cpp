@@ -10,21 +10,11 @@ JournalVersions JournalVersionsOf(const ReaderInfo& info) {
 
 CStationJobFace::CStationJobFace(const StationJobContext& context, const ReaderFaceShared& shared,
                                  const ReaderDevice& reader, LoaderSettings& settings)
-    : m_context(context), m_settings(settings), m_reader(reader), m_face(shared, reader, settings) {
-    m_face.AddSink(*this);
-}
+    : m_context(context), m_reader(reader), m_face(shared, reader, settings) {}
 
 void CStationJobFace::OnJobStart() {
     m_nStartMs = SteadyClock::Instance().NowMs();
     m_face.OnJobStart();
-}
-
-void CStationJobFace::OnIdentity(const IdentityEvent& event) {
-    // The first identity is the one before the run; a reboot shows the new one.
-    if (!m_bIdentified) {
-        m_bIdentified = true;
-        m_before = JournalVersionsOf(event.info);
-    }
 }
 
 void CStationJobFace::OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) {
@@ -38,8 +28,10 @@ void CStationJobFace::OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& final
     record.strPort = m_reader.strPortPath.empty() ? m_reader.strNode : m_reader.strPortPath;
     record.strNode = m_reader.strNode;
     record.nReaderId = outcome.nReaderId;
-    record.before = m_before;
-    record.after = m_bIdentified ? JournalVersionsOf(m_settings.m_readerInfo) : m_before;
+    if (outcome.versions.bKnown) {
+        record.before = JournalVersionsOf(outcome.versions.first);
+        record.after = JournalVersionsOf(outcome.versions.last);
+    }
     record.strOutcome = outcome.nCode == RS_OK          ? "done"
                         : outcome.nCode == RS_CANCELLED ? "cancelled"
                                                         : "failed";

@@ -19,7 +19,7 @@ struct StationJobContext {
     std::function<void(const JournalRecord& record)> fnRecord;
 };
 
-class CStationJobFace final : public IReaderJobFace, private IRunEventSink {
+class CStationJobFace final : public IReaderJobFace {
 public:
     CStationJobFace(const StationJobContext& context, const ReaderFaceShared& shared,
                     const ReaderDevice& reader, LoaderSettings& settings);
@@ -29,14 +29,9 @@ public:
     void OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) override;
 
 private:
-    void OnIdentity(const IdentityEvent& event) override;
-
     const StationJobContext& m_context;
-    LoaderSettings& m_settings;
     ReaderDevice m_reader;
     CReaderEventFace m_face;
-    bool m_bIdentified = false;
-    JournalVersions m_before;
     std::int64_t m_nStartMs = 0;
 };
 

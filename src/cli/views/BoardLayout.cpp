@@ -290,6 +290,9 @@ std::string SummaryTable(const std::vector<SummaryRow>& rows, const std::string&
             if (!row.strDetail.empty()) {
                 strTable += "  " + row.strDetail + "\n";
             }
+            if (!row.strVersions.empty()) {
+                strTable += "  " + row.strVersions + "\n";
+            }
         }
         return strTable + strTotals + "\n";
     }
@@ -329,6 +332,9 @@ std::string SummaryTable(const std::vector<SummaryRow>& rows, const std::string&
                     WrapIndented(row.strMessage, nMessageWidth, strIndent) + "\n";
         if (!row.strDetail.empty()) {
             strTable += "  " + WrapIndented(row.strDetail, nAvailable - 2, "  ") + "\n";
+        }
+        if (!row.strVersions.empty()) {
+            strTable += "  " + WrapIndented(row.strVersions, nAvailable - 2, "  ") + "\n";
         }
     }
     return strTable + WrapToWidth(strTotals, nColumns) + "\n";

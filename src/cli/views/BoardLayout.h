@@ -42,6 +42,7 @@ struct SummaryRow {
     int nCode = 0;
     std::string strMessage;
     std::string strDetail;
+    std::string strVersions;  // "version A → B", below the detail; empty when none is known
 };
 std::string SummaryTable(const std::vector<SummaryRow>& rows, const std::string& strTotals,
                          int nColumns);

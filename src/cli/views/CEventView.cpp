@@ -12,7 +12,15 @@
 #include "core/app/PermissionHint.h"
 #include "core/app/Title.h"
 #include "core/base/ConnectMode.h"
+#include "core/base/Messages.h"
 #include "core/base/StatusCodes.h"
+
+namespace {
+
+// The status line's buffer, as the job formats it.
+constexpr std::size_t kStatusLineSize = 200;
+
+}  // namespace
 
 StartEvent StartEventOf(const LoaderSettings& settings) {
     StartEvent start;
@@ -34,7 +42,7 @@ std::string BusyReaderHint(const std::string& strPhase) {
 
 DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalStatus,
                       const std::string& strResult, const std::string& strBusyHint,
-                      const std::string& strLogError) {
+                      const std::string& strLogError, const RunVersions& versions) {
     DoneEvent done;
     done.nCode = settings.m_nExitCode;
     done.bOk = settings.m_nExitCode == RS_OK;
@@ -48,6 +56,7 @@ DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalS
         done.strHint = strBusyHint;
     }
     done.strLogError = strLogError;
+    done.versions = versions;
     return done;
 }
 
@@ -87,8 +96,18 @@ void CEventView::BeginRun() {
 }
 
 void CEventView::SetStatusLine(const std::string& strLine) {
+    EmitIdentity(m_settings.m_readerInfo, strLine);
+}
+
+void CEventView::ReaderReconnected(const ReaderInfo& info) {
+    char szLine[kStatusLineSize] = {};
+    FormatStatusLine(m_settings.m_nConnectMode, info, szLine, sizeof szLine);
+    EmitIdentity(info, szLine);
+}
+
+void CEventView::EmitIdentity(const ReaderInfo& info, const std::string& strLine) {
     IdentityEvent event;
-    event.info = m_settings.m_readerInfo;
+    event.info = info;
     // The line starts with a line feed (it stands below a header title on the page).
     const std::size_t nStart = strLine.find_first_not_of('\n');
     event.strStatusLine = nStart == std::string::npos ? std::string() : strLine.substr(nStart);
@@ -143,8 +162,7 @@ void CEventView::EndCommandLineRun(int) {}
 
 void CEventView::EnableBackAndFinish() {}
 
-void CEventView::BeginFile(const std::string& strPath, const std::string& strName,
-                           const DownloadPlan& plan) {
+FileEvent CEventView::BeginFileEvent(const std::string& strPath, const std::string& strName) {
     m_strFile = strName;
     m_nBytesSent = 0;
     m_nCurrent = 0;
@@ -155,11 +173,26 @@ void CEventView::BeginFile(const std::string& strPath, const std::string& strNam
     event.strName = strName;
     event.strPath = strPath;
     event.strKind = FileKindName(strName);
+    event.nSize = m_nFileSize;
+    return event;
+}
+
+void CEventView::BeginFile(const std::string& strPath, const std::string& strName,
+                           const DownloadPlan& plan) {
+    FileEvent event = BeginFileEvent(strPath, strName);
     for (int i = 0; i < plan.m_nCount; ++i) {
         event.plan.emplace_back(StepName(plan.m_steps[i]));
     }
-    event.nSize = m_nFileSize;
     Emit(&IRunEventSink::OnFile, std::move(event));
+}
+
+void CEventView::SkipFile(const std::string& strPath, const std::string& strName, int nVersion) {
+    FileEvent event = BeginFileEvent(strPath, strName);
+    event.plan.emplace_back("skipped");
+    event.bSkipped = true;
+    event.nVersion = nVersion;
+    Emit(&IRunEventSink::OnFile, std::move(event));
+    EmitFileDone(strName, true, true);
 }
 
 void CEventView::BeginStep(DownloadStep eStep) {
@@ -185,9 +218,14 @@ void CEventView::ChangePhase(const std::string& strPhase) {
 }
 
 void CEventView::EndFile(const std::string& strName, bool bOk) {
+    EmitFileDone(strName, bOk, false);
+}
+
+void CEventView::EmitFileDone(const std::string& strName, bool bOk, bool bSkipped) {
     FileDoneEvent event;
     event.strName = strName;
     event.bOk = bOk;
+    event.bSkipped = bSkipped;
     event.nCurrent = m_nCurrent;
     event.nOverall = m_nOverall;
     Emit(&IRunEventSink::OnFileDone, std::move(event));

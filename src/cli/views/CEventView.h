@@ -24,10 +24,11 @@ std::string BusyReaderHint(const std::string& strPhase);
 // The done event of a job of these settings that ended with finalStatus and showed strResult:
 // the code and, for a failure, the status message, the detail line and the permission hint; a
 // busy reader's hint (BusyReaderHint) in place of that, and the log file's write error, where
-// there is one. One reader or several, every run ends its reader's events with this.
+// there is one, and the reader's versions. One reader or several, every run ends its reader's
+// events with this.
 DoneEvent DoneEventOf(const LoaderSettings& settings, const ReaderStatus& finalStatus,
                       const std::string& strResult, const std::string& strBusyHint,
-                      const std::string& strLogError);
+                      const std::string& strLogError, const RunVersions& versions);
 
 class CEventView final : public IDownloadView {
 public:
@@ -66,9 +67,16 @@ public:
                    const DownloadPlan& plan) override;
     void BeginStep(DownloadStep eStep) override;
     void SetPhase(int nPhase) override;
+    void ReaderReconnected(const ReaderInfo& info) override;
+    void SkipFile(const std::string& strPath, const std::string& strName, int nVersion) override;
     void EndFile(const std::string& strName, bool bOk) override;
 
 private:
+    void EmitIdentity(const ReaderInfo& info, const std::string& strLine);
+    // The file event of a file that begins (its plan left empty); the file becomes current.
+    FileEvent BeginFileEvent(const std::string& strPath, const std::string& strName);
+    // The file's end, with the progress it left; the phase ends with it.
+    void EmitFileDone(const std::string& strName, bool bOk, bool bSkipped);
     template <typename Event>
     void Emit(void (IRunEventSink::*pMethod)(const Event&), Event event);
     void ChangePhase(const std::string& strPhase);

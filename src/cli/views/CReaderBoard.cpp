@@ -132,6 +132,7 @@ void CReaderBoard::PrintSummary(const std::vector<ReaderOutcome>& outcomes) {
         row.nCode = outcome.nCode;
         row.strMessage = outcome.strMessage;
         row.strDetail = EscapeControlCharacters(outcome.strDetail);
+        row.strVersions = VersionChangeText(outcome.versions);
         if (outcome.nCode == 0) {
             ++nSucceeded;
         } else {

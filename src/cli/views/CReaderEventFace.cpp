@@ -53,7 +53,7 @@ void CReaderEventFace::OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& fina
     if (!strBusyHint.empty()) {
         outcome.strHint = strBusyHint;
     }
-    m_events.EmitDone(
-        DoneEventOf(m_settings, finalStatus, m_events.ResultText(), strBusyHint,
-                    m_shared.pRunLog != nullptr ? m_shared.pRunLog->FileWriteError() : ""));
+    m_events.EmitDone(DoneEventOf(
+        m_settings, finalStatus, m_events.ResultText(), strBusyHint,
+        m_shared.pRunLog != nullptr ? m_shared.pRunLog->FileWriteError() : "", outcome.versions));
 }

@@ -61,8 +61,6 @@ public:
     CReaderEventFace& operator=(const CReaderEventFace&) = delete;
 
     IDownloadView& View() override { return m_events; }
-    // Another sink of this reader's run events.
-    void AddSink(IRunEventSink& sink) { m_events.AddSink(sink); }
     void OnJobStart() override;
     void OnJobEnd(ReaderOutcome& outcome, const ReaderStatus& finalStatus) override;
 

@@ -12,6 +12,7 @@ enum class FrontTextId : int {
     Downloaded = 302,
     ReaderMayBeBusy = 303,
     Cancelling = 304,
+    AlreadyInstalled = 320,
 };
 
 inline std::string_view FrontText(FrontTextId eId) {

@@ -204,8 +204,13 @@ void CTerminalView::OnIdentity(const IdentityEvent& event) {
     }
 }
 
-void CTerminalView::OnFile(const FileEvent&) {
+void CTerminalView::OnFile(const FileEvent& event) {
     m_nShownCurrent = m_nShownOverall = m_nShownTenth = -1;
+    if (event.bSkipped && !m_options.bQuiet) {
+        PrintLine(std::string(FrontText(FrontTextId::AlreadyInstalled)) + " " +
+                  EscapeControlCharacters(event.strName) + " (" + std::to_string(event.nVersion) +
+                  ")");
+    }
 }
 
 void CTerminalView::OnPhase(const PhaseEvent& event) {
@@ -238,7 +243,7 @@ void CTerminalView::OnProgress(const ProgressEvent& event) {
 
 void CTerminalView::OnFileDone(const FileDoneEvent& event) {
     m_bStepText = false;
-    if (m_options.bQuiet) {
+    if (m_options.bQuiet || event.bSkipped) {
         return;
     }
     // The file's final state, which the last step (often one without a text) leaves unshown.
@@ -258,6 +263,13 @@ void CTerminalView::OnFileDone(const FileDoneEvent& event) {
 
 void CTerminalView::OnDone(const DoneEvent& event) {
     PrintLine(event.strResult);
+    if (event.versions.NothingToDo() && event.bOk) {
+        PrintLine(NothingToDoText());
+    }
+    const std::string strVersions = VersionChangeText(event.versions);
+    if (!strVersions.empty() && !m_options.bQuiet) {
+        PrintLine(strVersions);
+    }
     for (const std::string* pLine : {&event.strMessage, &event.strDetail}) {
         if (!pLine->empty()) {
             m_err.Write(*pLine + "\n");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/app/LoaderSettings.h"
 #include "core/app/PermissionHint.h"
@@ -48,7 +49,10 @@ std::string OpenDetail(const LoaderSettings& settings) {
     std::string strDetail = kPrefix + strPath;
     strDetail += ": ";
     strDetail += nErrno != 0 ? std::strerror(nErrno) : "not a serial port";
-    if (settings.m_nSerialPortNum <= 0) {
+    // Without -p the run opened the default path of no port at all; a reader named by its
+    // device (--device) has a path of its own, and -p is no help there.
+    if (settings.m_nSerialPortNum <= 0 &&
+        strPath == DefaultPortPath(settings.m_nConnectMode, settings.m_nSerialPortNum)) {
         strDetail +=
             " (-p gives the port: -p 1 is " + DefaultPortPath(settings.m_nConnectMode, 1) + ")";
     }
@@ -99,6 +103,11 @@ std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& st
         default:
             return {};
     }
+}
+
+std::string WithoutProgramName(const std::string& strDetail) {
+    const std::string_view prefix = kPrefix;
+    return strDetail.starts_with(prefix) ? strDetail.substr(prefix.size()) : strDetail;
 }
 
 std::string FailureLines(const LoaderSettings& settings, const ReaderStatus& status,

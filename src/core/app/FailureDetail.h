@@ -15,6 +15,10 @@ struct LoaderSettings;
 // "pellorin: /dev/ttyACM2: Device or resource busy"; empty when there is nothing to add.
 std::string FailureDetail(const LoaderSettings& settings, const ReaderStatus& status);
 
+// A detail line without the program's name in front ("/dev/ttyACM2: Device or resource busy"),
+// for outputs that are read by programs rather than people.
+std::string WithoutProgramName(const std::string& strDetail);
+
 // The lines a command-line run prints on stderr after a failure, each ending in a line feed:
 // the status message, the detail line and the permission hint, where there is one.
 std::string FailureLines(const LoaderSettings& settings, const ReaderStatus& status,

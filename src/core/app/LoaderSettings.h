@@ -25,6 +25,9 @@ struct LoaderSettings {
     int m_nVComPortNum = 1;
     bool m_bSetFactoryDefs = true;
     bool m_bFirmwareDownloaded = false;
+    // A firmware file whose version the reader already reports is not sent (the run's choice,
+    // never stored).
+    bool m_bSkipCurrent = false;
     int m_nExitCode = 0;
     ReaderInfo m_readerInfo;
     std::string m_strTitle;

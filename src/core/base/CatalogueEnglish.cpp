@@ -103,6 +103,9 @@ constexpr CatalogEntry kEnglish[] = {
     {304, "Cancelling: the current command finishes first (press Ctrl+C again to end at once)."},
     // The wizard's result text after a cancel that came once the reader had the whole file.
     {305, "The file was sent to the reader."},
+    // A firmware file whose version the reader already runs, and a run that sent nothing so.
+    {320, "Already installed:"},
+    {321, "Nothing to do: every file is already installed."},
 };
 
 }  // namespace

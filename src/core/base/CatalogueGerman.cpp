@@ -103,6 +103,9 @@ constexpr CatalogEntry kGerman[] = {
     {304, "Abbruch: Der laufende Befehl wird erst beendet (erneut Strg+C beendet sofort)."},
     // The wizard's result text after a cancel that came once the reader had the whole file.
     {305, "Die Datei wurde an das Lesegerät gesendet."},
+    // A firmware file whose version the reader already runs, and a run that sent nothing so.
+    {320, "Bereits installiert:"},
+    {321, "Nichts zu tun: Alle Dateien sind bereits installiert."},
 };
 
 }  // namespace

@@ -100,6 +100,9 @@ constexpr CatalogEntry kJapanese[] = {
      "キャンセルしています: 実行中のコマンドが先に終わります（もう一度 Ctrl+C ですぐに終了）。"},
     // The wizard's result text after a cancel that came once the reader had the whole file.
     {305, "ファイルはリーダーに送信されました。"},
+    // A firmware file whose version the reader already runs, and a run that sent nothing so.
+    {320, "インストール済み:"},
+    {321, "何もすることはありません: すべてのファイルはインストール済みです。"},
 };
 
 }  // namespace

@@ -242,15 +242,26 @@ bool CReaderLink::DrainOutput(int nQuietMs) {
         return true;
     }
     if (m_nMode != CONNECT_SERIAL && m_nMode != CONNECT_VCOM) {
-        m_clock.Sleep(nQuietMs);
+        Pause(nQuietMs);
         return true;
     }
-    if (m_serial.Flush(nQuietMs)) {
+    if (!m_fnWaitEvents ? m_serial.Flush(nQuietMs) : DrainWithEvents(nQuietMs)) {
         return true;
     }
     m_bOpen = false;
     NoteTransportFailure("drain", false, m_serial.LastFailure());
     return false;
+}
+
+bool CReaderLink::DrainWithEvents(int nQuietMs) {
+    {
+        const ExchangePauseScope scope(*this);
+        if (!m_serial.Flush(0, [this] { m_fnWaitEvents(); })) {
+            return false;
+        }
+    }
+    Pause(nQuietMs);
+    return true;
 }
 
 void CReaderLink::SetTransferBlock(int nBlock, int nBlocks) {
@@ -277,7 +288,7 @@ void CReaderLink::NoteTransportFailure(const char* szOperation, bool bGone,
 }
 
 int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
-    m_clock.Sleep(nWaitMs);
+    Pause(nWaitMs);
     int nRead = 0;
     if (m_pEndpoint != nullptr) {
         if (m_nMode != CONNECT_NONE) {

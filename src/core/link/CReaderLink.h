@@ -103,6 +103,11 @@ public:
     bool SleepInWait(int nMs);
     // The same up to a time on the link's clock.
     bool SleepInWaitUntil(std::int64_t nEndMs);
+    // A pause inside an exchange (a reply wait, the quiet time after a block, the pause before
+    // a batch command): nMs on the link's clock, never cut short. With a wait event hook the
+    // hook runs at least every kWaitEventSliceMs, and the link counts as waiting meanwhile, so
+    // a device event handled by the hook marks it closed rather than reopening it mid-exchange.
+    void Pause(int nMs);
 
     // Identity and handshake.
     bool QueryReaderInfo(ReaderStatus& status, int nWriteTimeoutMs, int nWaitMs, ReaderInfo& info);
@@ -121,6 +126,9 @@ public:
     // What the last handshake found in place of the expected reader; none when it found no
     // other reader.
     const std::optional<ReaderIdMismatch>& OtherReader() const { return m_otherReader; }
+    // How often a handshake opened the link so far: a change tells that it was opened anew
+    // (and m_readerInfo read afresh).
+    int Openings() const { return m_nOpenings; }
 
     IClock& Clock() { return m_clock; }
     // errno of the transport's last failed device open (EACCES: no permission), else 0.
@@ -135,12 +143,37 @@ public:
     bool m_bOpen = false;
     bool m_bInitializing = false;
     bool m_bWaiting = false;
+    // Inside a pause of an exchange (see Pause): a front end's hook handles the user's events
+    // then, but leaves device events for after the exchange.
+    bool m_bInExchangePause = false;
     int m_nMode = CONNECT_NONE;
     int m_nPort = 0;
     int m_nBitsPerSecond = 0;
     ReaderInfo m_readerInfo;
 
 private:
+    // The drain after a block, and its quiet time, with the wait event hook running.
+    bool DrainWithEvents(int nQuietMs);
+    // Marks the link as waiting in an exchange pause for its lifetime.
+    class ExchangePauseScope {
+    public:
+        explicit ExchangePauseScope(CReaderLink& link)
+            : m_link(link), m_bWasWaiting(link.m_bWaiting), m_bWasInPause(link.m_bInExchangePause) {
+            m_link.m_bWaiting = true;
+            m_link.m_bInExchangePause = true;
+        }
+        ~ExchangePauseScope() {
+            m_link.m_bWaiting = m_bWasWaiting;
+            m_link.m_bInExchangePause = m_bWasInPause;
+        }
+        ExchangePauseScope(const ExchangePauseScope&) = delete;
+        ExchangePauseScope& operator=(const ExchangePauseScope&) = delete;
+
+    private:
+        CReaderLink& m_link;
+        bool m_bWasWaiting;
+        bool m_bWasInPause;
+    };
     bool OpenNamedHid(const std::string& strNode);
     // Points the serial port at the mode's device path and opens it at the given bit rate.
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
@@ -170,6 +203,7 @@ private:
     std::uint16_t m_nProductId = kReaderProductId;
     std::int64_t m_nExpectedReaderId = 0;
     std::optional<ReaderIdMismatch> m_otherReader;
+    int m_nOpenings = 0;
     CLog m_log;
     int m_nTransferBlock = 0;
     int m_nTransferBlocks = 0;

@@ -278,6 +278,19 @@ bool CReaderLink::SleepInWait(int nMs) {
     return SleepInWaitUntil(m_clock.NowMs() + nMs);
 }
 
+void CReaderLink::Pause(int nMs) {
+    if (!m_fnWaitEvents) {
+        m_clock.Sleep(nMs);
+        return;
+    }
+    const ExchangePauseScope scope(*this);
+    const std::int64_t nEndMs = m_clock.NowMs() + nMs;
+    for (std::int64_t nNowMs = m_clock.NowMs(); nNowMs < nEndMs; nNowMs = m_clock.NowMs()) {
+        m_fnWaitEvents();
+        m_clock.SleepUntil(std::min<std::int64_t>(nEndMs, m_clock.NowMs() + kWaitEventSliceMs));
+    }
+}
+
 bool CReaderLink::SleepInWaitUntil(std::int64_t nEndMs) {
     if (!m_fnWaitEvents) {
         m_clock.SleepUntil(nEndMs);

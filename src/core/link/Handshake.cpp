@@ -127,6 +127,7 @@ bool CReaderLink::Handshake(ReaderStatus& status, bool withFinalW) {
     m_bInitializing = false;
     if (bOk) {
         m_bOpen = true;
+        ++m_nOpenings;
     }
     return bOk;
 }

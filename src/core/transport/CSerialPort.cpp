@@ -280,7 +280,7 @@ CSerialPort::ReadOutcome CSerialPort::ReadWithLimits(std::uint8_t* pBuffer, int 
 
 // tcdrain would wait without end for bytes that flow control holds back, so the driver's queue
 // is looked at instead, until the bytes' wire time plus a margin has passed.
-bool CSerialPort::Flush(int nQuietMs) {
+bool CSerialPort::Flush(int nQuietMs, const std::function<void()>& fnBetweenLooks) {
     if (m_fd < 0) {
         m_clock.Sleep(nQuietMs);
         return true;
@@ -300,6 +300,9 @@ bool CSerialPort::Flush(int nQuietMs) {
         const Duration pause =
             std::min<Duration>({WireTime(nQueued), kFlushLookEvery, giveUpAt - now});
         std::this_thread::sleep_for(std::max<Duration>(pause, std::chrono::milliseconds(1)));
+        if (fnBetweenLooks) {
+            fnBetweenLooks();
+        }
     }
     // The quiet time counts from the later of the bytes' wire time and the moment the driver
     // was seen empty.

@@ -32,7 +32,8 @@ public:
     // the driver still holds bytes their wire time plus a margin after the last write (flow
     // control holds the line: CTS dropped, the cable pulled); true on a closed port.
     // nQuietMs: then stays quiet that long after the line is free, in the same sleep.
-    virtual bool Flush(int nQuietMs = 0);
+    // fnBetweenLooks runs between the looks at the driver's queue (at least every 20 ms).
+    virtual bool Flush(int nQuietMs = 0, const std::function<void()>& fnBetweenLooks = {});
     virtual void Close();
     // 0 on success, else the failing step: 1 open, 2 read state, 3 write state,
     // 4 read time limits, 5 write time limits.

@@ -2,6 +2,7 @@
 #include "gui/pages/CFileDownloadPage.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -95,10 +96,14 @@ void CFileDownloadPage::OnStartDownload() {
         m_job.m_pReturnWatch = m_pReturnWatch.get();
     }
     // The window answers within a fraction of a second during the long waits too, not only at
-    // their ticks (which are a second apart in the install wait).
+    // their ticks (which are a second apart in the install wait), and inside the pauses of an
+    // exchange (reply waits, the quiet time after an RS-232 block). Device events (the udev
+    // monitor's socket) wait for the end of such a pause: a neighbour reader's plug must not
+    // close the link in the middle of a command.
     CReaderLink& link = m_pSettings->m_link;
-    link.SetWaitEventHook([this] {
-        QCoreApplication::processEvents();
+    link.SetWaitEventHook([this, &link] {
+        QCoreApplication::processEvents(link.m_bInExchangePause ? QEventLoop::ExcludeSocketNotifiers
+                                                                : QEventLoop::AllEvents);
         return !m_job.m_bCancel;
     });
     m_bRunning = true;

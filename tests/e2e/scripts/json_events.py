@@ -6,7 +6,8 @@ exit code. Cases: success, refused firmware, a silent reader, a reader unplugged
 (its detail says why and where), a run cancelled by SIGINT, a reader that comes back from its
 reboot as another reader. A plan (--plan) is one object of its own. Three readers named with
 --device, one silent: each reader's objects name its device, and one summary per reader in the
-order given comes last; SIGINT cancels all of them."""
+order given comes last; SIGINT cancels all of them. Readers that cannot be chosen still end
+with a done (and a summary) for each one named."""
 import json
 import os
 import pty
@@ -128,7 +129,7 @@ def main():
         try:
             events, _ = check("unplugged", box.start(box.file("big.img", bytes(240 * 50))), 4)
             detail = events[-1]["detail"] or ""
-            assert re.fullmatch(r"pellorin: the reader went away( at block \d+ of 50)?: "
+            assert re.fullmatch(r"the reader went away( at block \d+ of 50)?: "
                                 r"(Input/output error|the line hung up)", detail), detail
         finally:
             sim.terminate()
@@ -171,6 +172,48 @@ def main():
         finally:
             sim.terminate()
             sim.wait()
+
+
+def refused_choices(root):
+    """Reader choices refused before anything starts: one done per reader named (its own
+    reason, or the run's), then a summary each; --all with none there, one done alone."""
+    box = Sandbox(root)
+    path = box.file("logo.img", bytes(100))
+    master, slave = pty.openpty()
+    there = os.ttyname(slave)
+    cases = [
+        (["-c", "usb", "--device", "/dev/hidraw77", "--device", "9-9.9"], 2,
+         {"/dev/hidraw77": "attached under that node", "9-9.9": "attached at that USB port path"}),
+        (["-c", "vcom", "--device", there, "--device", there], 3,
+         {there: "named twice"}),
+        (["-c", "vcom", "--all"], 3, {None: "--all: no reader"}),
+    ]
+    try:
+        for args, code, details in cases:
+            proc = subprocess.run([PELLORIN, "--json", *args, "-f", path], env=box.env,
+                                  capture_output=True, text=True, timeout=60)
+            events = [json.loads(line) for line in proc.stdout.splitlines()]
+            for obj in events:
+                errors = sorted(VALIDATOR.iter_errors(obj), key=str)
+                assert not errors, f"refused {args}: {obj}\n{errors[0]}"
+            named = [args[i + 1] for i, a in enumerate(args) if a == "--device"]
+            dones = [e for e in events if e["event"] == "done"]
+            assert [e["device"] for e in dones] == (named or [None]), events
+            for done in dones:
+                assert done["code"] == code and not done["ok"], done
+                assert details[done["device"]] in done["detail"], done
+                assert not done["detail"].startswith("pellorin: "), done
+            summaries = [e for e in events if e["event"] == "summary"]
+            assert [e["device"] for e in summaries] == named, events
+            # Nothing started: the dones, then the summaries, and nothing else.
+            kinds = [e["event"] for e in events]
+            assert kinds == ["done"] * len(dones) + ["summary"] * len(summaries), kinds
+            assert proc.returncode == code, f"refused {args}: exit {proc.returncode}"
+            assert "pellorin: " in proc.stderr, proc.stderr
+            print(f"refused {' '.join(args[:3])}: {len(events)} events valid, exit {code}")
+    finally:
+        os.close(master)
+        os.close(slave)
 
 
 def several_readers(root):
@@ -242,5 +285,7 @@ def several_readers(root):
 
 if __name__ == "__main__":
     main()
+    with tempfile.TemporaryDirectory() as refused_root:
+        refused_choices(refused_root)
     with tempfile.TemporaryDirectory() as several_root:
         several_readers(several_root)

@@ -185,3 +185,47 @@ TEST_F(BatchRun, ProgressIsOneStepPerLineAndCancelWaitsForTheBatchEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A front end's wait event hook runs inside a batch's exchanges too (the 100 ms pause before
+// each command and the 500 ms reply wait), at least every 50 ms, with the link counting as
+// waiting in an exchange pause; the commands still go out at the times of a run without it.
+TEST_F(BatchRun, WaitEventHookRunsInsideTheBatchWithoutMovingItsCommands) {
+    UseFile("cmds.vtb", Bytes("W\nJ\n"));
+    ASSERT_EQ(Run(), RS_OK);
+    const std::int64_t nPlainMs = CommandsOf('J')[0].m_nTimeMs - CommandsOf('W').back().m_nTimeMs;
+    reader.ClearRecords();
+
+    struct Call {
+        std::int64_t nAtMs;
+        bool bInPause;
+        bool bWaiting;
+    };
+    std::vector<Call> calls;
+    CReaderLink& link = settings.m_link;
+    link.SetWaitEventHook([&] {
+        calls.push_back({clock.NowMs(), link.m_bInExchangePause, link.m_bWaiting});
+        return true;
+    });
+    ASSERT_EQ(Run(), RS_OK);
+    link.SetWaitEventHook({});
+    const std::int64_t nWMs = CommandsOf('W').back().m_nTimeMs;
+    const std::int64_t nJMs = CommandsOf('J')[0].m_nTimeMs;
+    EXPECT_EQ(nJMs - nWMs, nPlainMs);
+    std::int64_t nLastMs = nWMs;
+    for (const Call& c : calls) {
+        if (c.nAtMs <= nWMs || c.nAtMs >= nJMs) {
+            continue;
+        }
+        EXPECT_LE(c.nAtMs - nLastMs, kWaitEventSliceMs);
+        EXPECT_TRUE(c.bInPause && c.bWaiting) << "at " << c.nAtMs;
+        nLastMs = c.nAtMs;
+    }
+    EXPECT_GE(nJMs - nLastMs, 0);
+    EXPECT_LE(nJMs - nLastMs, kWaitEventSliceMs);
+    EXPECT_FALSE(link.m_bInExchangePause);
+    EXPECT_FALSE(link.m_bWaiting);
+}
+
+}  // namespace

@@ -94,6 +94,7 @@ protected:
 public:
     using EngineTest::Package;
     using EngineTest::reader;
+    using EngineTest::settings;
     using EngineTest::UseFile;
 
     // The handshake's identity answer differs from the job's query that follows: the first 'I'
@@ -151,6 +152,15 @@ DiffCase Single(const char* pszCase, std::string strFile, std::vector<std::uint8
 DiffCase OnReader(DiffCase c, std::function<void(SimReaderConfig&)> fnEdit) {
     c.setup = [fnEdit, then = std::move(c.setup)](PlanTest& t) {
         t.reader.Configure(fnEdit);
+        then(t);
+    };
+    return c;
+}
+
+// The run skips firmware that the reader already runs.
+DiffCase SkippingCurrent(DiffCase c) {
+    c.setup = [then = std::move(c.setup)](PlanTest& t) {
+        t.settings.m_bSkipCurrent = true;
         then(t);
     };
     return c;
@@ -302,7 +312,17 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SimReaderConfig& c) { c.m_strRadioChip = "BC3"; }),
         Zip("zip_long_reboots", "M771051x.zip",
             {{"app.adl", Firmware(".adl", kApp)}, {"keys.kb", Pattern(50)}}, RS_OK),
-        Single("zip_corrupt", "broken.zip", Bytes("PK, but no archive"), RS_UNZIP_FAILED)),
+        Single("zip_corrupt", "broken.zip", Bytes("PK, but no archive"), RS_UNZIP_FAILED),
+        // Firmware the reader already runs is skipped, the rest of the package goes on.
+        OnReader(SkippingCurrent(Single("dl_already_installed", "app.dl",
+                                        Firmware(".dl", "21000000050016"), RS_OK)),
+                 [](SimReaderConfig& c) { c.m_identity.m_nAppVersion = 2100; }),
+        OnReader(SkippingCurrent(Zip("zip_with_installed_firmware", "pack.zip",
+                                     {{"a.dl", Firmware(".dl", "21000000050016")},
+                                      {"b.bdl", Firmware(".bdl", "01200000050016")},
+                                      {"c.kb", Pattern(50)}},
+                                     RS_OK)),
+                 [](SimReaderConfig& c) { c.m_identity.m_nAppVersion = 2100; })),
     [](const ::testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.pszName); });
 
 // What the report says of each file: what follows its transfer, what of it goes to the reader,
@@ -363,6 +383,22 @@ TEST_F(PlanTest, TheReportSaysWhatEachFileDoesAndWhatOfItReachesTheReader) {
         EXPECT_EQ(file.nCode, c.nCode);
         EXPECT_EQ(plan.nCode, c.nCode);
     }
+}
+
+TEST_F(PlanTest, FirmwareTheReaderAlreadyRunsIsNotSentAndSaysSo) {
+    reader.Configure([](SimReaderConfig& c) { c.m_identity.m_nAppVersion = 2100; });
+    settings.m_bSkipCurrent = true;
+    auto zip = Package("pack.zip");
+    zip->Add("a.dl", Firmware(".dl", kApp));
+    zip->Add("b.adl", Firmware(".adl", "22000000050016"));
+    zip->Write();
+    const PlanReport plan = Plan();
+    ASSERT_EQ(plan.files.size(), 2u);
+    EXPECT_FALSE(plan.files[0].bSent);
+    EXPECT_EQ(plan.files[0].strNote, "already installed: the reader reports version 2100");
+    EXPECT_TRUE(plan.files[0].steps.empty());
+    EXPECT_TRUE(plan.files[1].bSent);
+    EXPECT_EQ(plan.nCode, RS_OK);
 }
 
 TEST_F(PlanTest, StepsCarryTheirWaitsAndTheLongestTimesComeFromAReaderThatConfirmsLast) {

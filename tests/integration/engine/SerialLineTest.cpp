@@ -78,6 +78,27 @@ TEST_F(SerialLineTest, Rs232PausesAfterEveryBlock) {
     EXPECT_EQ(blocks.front().m_form, SimCommandForm::Packet);
 }
 
+// A front end's wait event hook runs in the drain and quiet time after every RS-232 block,
+// with the link counting as waiting in an exchange pause, and the blocks still arrive whole.
+TEST_F(SerialLineTest, WaitEventHookRunsAfterEveryRs232Block) {
+    settings.m_nConnectMode = CONNECT_SERIAL;
+    CReaderLink& link = settings.m_link;
+    int nInPause = 0;
+    int nOutside = 0;
+    link.SetWaitEventHook([&] {
+        (link.m_bInExchangePause && link.m_bWaiting ? nInPause : nOutside) += 1;
+        return true;
+    });
+    const auto data = Pattern(2400);
+    ASSERT_EQ(Download("logo.img", data), RS_OK);
+    link.SetWaitEventHook({});
+    EXPECT_EQ(reader.File("logo.img")->m_data, data);
+    // At least one call in each block's 40 ms quiet time, besides the reply waits.
+    EXPECT_GE(nInPause, static_cast<int>(Blocks().size()));
+    EXPECT_FALSE(link.m_bInExchangePause);
+    EXPECT_FALSE(link.m_bWaiting);
+}
+
 TEST_F(SerialLineTest, VirtualComCarriesTheFile) {
     settings.m_nConnectMode = CONNECT_VCOM;
     const auto data = Pattern(240 * 40);

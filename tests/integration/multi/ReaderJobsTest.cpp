@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Several readers with the same USB IDs on one simulated bus, each with its own virtual clock,
-// downloaded into at once by the parallel runner.
+// downloaded into (or planned for) at once by the parallel runner.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -85,6 +85,7 @@ protected:
             settings.m_bSetFactoryDefs = true;
             settings.m_strFilePath = files / "update.zip";
             settings.m_strFileName = "update.zip";
+            settings.m_bSkipCurrent = bSkipCurrent;
         };
         setup.strTempFolder = cache / "pellorin/";
         return setup;
@@ -109,6 +110,7 @@ protected:
     CHidBackendDirectory directory{bus};
     std::array<std::unique_ptr<SimSlot>, kReaders> slots;
     RecordingEvents events;
+    bool bSkipCurrent = false;
 };
 
 TEST_F(ReaderJobsTest, EachReaderGetsItsFilesOnceAlsoWhenOneComesBackUnderANewNode) {
@@ -144,6 +146,36 @@ TEST_F(ReaderJobsTest, EachReaderGetsItsFilesOnceAlsoWhenOneComesBackUnderANewNo
     EXPECT_EQ(slots[1]->adapter.Path(), "/dev/hidraw9");
     EXPECT_GE(bus.OpenCount("/dev/hidraw9"), 1);
     EXPECT_EQ(bus.OpenHandleCount(), 0);
+}
+
+// Firmware only, run twice with --skip-current: the first run installs it and reports each
+// reader's versions before and after; the second sends nothing and has nothing to do.
+TEST_F(ReaderJobsTest, ASecondRunThatSkipsCurrentFirmwareHasNothingToDoForAnyReader) {
+    {
+        ZipBuilder zip(files / "update.zip");
+        zip.Add("app.adl", firmware);
+        zip.Write();
+    }
+    bSkipCurrent = true;
+    const std::vector<ReaderOutcome> first = Run();
+    ASSERT_EQ(first.size(), kReaders);
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        EXPECT_EQ(first[i].nCode, RS_OK) << first[i].strMessage;
+        EXPECT_EQ(first[i].versions.first.m_nAppVersion, 310);
+        EXPECT_EQ(first[i].versions.last.m_nAppVersion, 2100);
+        EXPECT_EQ(first[i].strMessage, "The .zip file was successfully downloaded.");
+        slots[i]->reader.ClearRecords();
+    }
+
+    const std::vector<ReaderOutcome> second = Run();
+    ASSERT_EQ(second.size(), kReaders);
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        EXPECT_EQ(second[i].nCode, RS_OK);
+        EXPECT_EQ(second[i].strMessage, "Nothing to do: every file is already installed.");
+        EXPECT_TRUE(second[i].versions.NothingToDo());
+        EXPECT_EQ(second[i].versions.first.m_nAppVersion, 2100);
+        EXPECT_TRUE(slots[i]->reader.Files().empty()) << "reader " << i;
+    }
 }
 
 TEST_F(ReaderJobsTest, AReaderUnpluggedForGoodFailsAloneWithItsCode) {
@@ -196,6 +228,92 @@ TEST_F(ReaderJobsTest, AReaderBackWithAnotherReadersIdFailsItsJobAlone) {
         ExpectPackageReceived(i);
     }
     EXPECT_EQ(ReadersExitCode(outcomes), RS_NOT_CONNECTED);
+}
+
+// The directory as the kernel keeps it: each reader's node is gone while it reboots and back
+// once it answers again, brought up to date before every look.
+class CServicedDirectory final : public IDeviceDirectory {
+public:
+    CServicedDirectory(IDeviceDirectory& directory, std::vector<CSimHidAdapter*> adapters)
+        : m_directory(directory), m_adapters(std::move(adapters)) {}
+    std::vector<ReaderDevice> List(int nMode, std::uint16_t nVendorId,
+                                   std::uint16_t nProductId) override {
+        for (CSimHidAdapter* pAdapter : m_adapters) {
+            pAdapter->Service();
+        }
+        return m_directory.List(nMode, nVendorId, nProductId);
+    }
+    std::optional<ReaderDevice> Describe(int nMode, const std::string& strNode) override {
+        return m_directory.Describe(nMode, strNode);
+    }
+
+private:
+    IDeviceDirectory& m_directory;
+    std::vector<CSimHidAdapter*> m_adapters;
+};
+
+// Each reader reboots after its firmware for 4 s; with the return watch its job's reboot wait
+// ends once its own reader (found again at its port path, with its serial) answers, long before
+// the wait's last tick, also for the reader that comes back under a new node.
+TEST_F(ReaderJobsTest, FastReconnectEndsEachRebootWaitWhenThatReaderIsBack) {
+    std::vector<CSimHidAdapter*> adapters;
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        slots[i]->reader.Configure(
+            [](SimReaderConfig& config) { config.m_nRebootSilenceMs = 4000; });
+        slots[i]->adapter.SetReplugAtOnce(false);
+        adapters.push_back(&slots[i]->adapter);
+    }
+    slots[1]->adapter.SetPathAfterReboot("/dev/hidraw9");
+    CServicedDirectory serviced(directory, adapters);
+    ReaderJobsSetup setup = JobsSetup();
+    setup.pDirectory = &serviced;
+    setup.bFastReconnect = true;
+
+    const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, events);
+
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        EXPECT_EQ(outcomes[i].nCode, RS_OK) << outcomes[i].strMessage;
+        EXPECT_EQ(outcomes[i].nReaderId, 1000000001 + static_cast<std::int64_t>(i));
+        ExpectPackageReceived(i);
+        // The reboot wait's progress: it ended about 4 s into its 20 s (run out, it shows 99).
+        std::vector<int> ticks;
+        for (const RecordingEvents::Entry& entry : events.events) {
+            if (entry.nIndex == i && entry.event == ReaderEvent::Progress &&
+                entry.row.strPhase == "Waiting for the reader to reboot...") {
+                ticks.push_back(entry.row.nCurrent);
+            }
+        }
+        ASSERT_FALSE(ticks.empty()) << "reader " << i;
+        EXPECT_LT(ticks.back(), 50) << "reader " << i;
+    }
+    EXPECT_EQ(bus.OpenHandleCount(), 0);
+}
+
+// A plan per reader: each job plans against its own reader (its own identity), sends only the
+// opening and the identity query, and a reader that is gone has its own code.
+TEST_F(ReaderJobsTest, APlanPerReaderSendsNothingButTheOpening) {
+    ReaderJobsSetup setup = JobsSetup();
+    setup.bPlan = true;
+    slots[2]->adapter.UnplugFromBus();
+
+    const std::vector<ReaderOutcome> outcomes = RunReaderJobs(setup, events);
+
+    ASSERT_EQ(outcomes.size(), kReaders);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(outcomes[i].nCode, RS_OK) << outcomes[i].strMessage;
+        EXPECT_EQ(outcomes[i].plan.identity.m_nSerialNumber,
+                  1000000001 + static_cast<std::int64_t>(i));
+        EXPECT_EQ(outcomes[i].nReaderId, outcomes[i].plan.identity.m_nSerialNumber);
+        ASSERT_EQ(outcomes[i].plan.files.size(), 2u);
+        EXPECT_EQ(outcomes[i].plan.files[0].strName, "app.adl");
+        EXPECT_GT(outcomes[i].plan.total.nLongestMs, 0);
+        EXPECT_EQ(slots[i]->reader.CommandLetters(), "\x05PPPII") << "reader " << i;
+        EXPECT_TRUE(slots[i]->reader.Files().empty());
+    }
+    EXPECT_EQ(outcomes[2].nCode, RS_USB_OPEN_FAILED);
+    EXPECT_EQ(outcomes[2].plan.nCode, RS_USB_OPEN_FAILED);
+    EXPECT_EQ(ReadersExitCode(outcomes), RS_USB_OPEN_FAILED);
+    EXPECT_EQ(bus.OpenHandleCount(), 0);
 }
 
 TEST_F(ReaderJobsTest, CancelStopsEveryReader) {

@@ -108,6 +108,66 @@ TEST_F(ReaderChoiceTest, RefusalsSayWhy) {
     EXPECT_NE(strError.find("no reader"), std::string::npos) << strError;
 }
 
+// The explicit forms say what they name; bare names keep their meaning. The serial string is
+// matched as it is or as --list writes it out, and must name exactly one reader.
+TEST_F(ReaderChoiceTest, ExplicitFormsBySerialPortPathAndNode) {
+    Plug("/dev/hidraw6", "1-1.11", "TWIN", kVid, kPid);
+    Plug("/dev/hidraw7", "1-1.12", "TWIN", kVid, kPid);
+    Plug("/dev/hidraw8", "1-1.13", "ctl\x01", kVid, kPid);
+    struct Case {
+        std::string strName;
+        int nMode;
+        std::string strNode;    // the chosen reader's node; empty: refused
+        std::string strReason;  // a part of the refusal
+    } const cases[] = {
+        {"serial:A", CONNECT_USB, "/dev/hidraw2", ""},
+        {"SERIAL:B", CONNECT_USB, "/dev/hidraw4", ""},
+        {"serial:ctl\\x01", CONNECT_USB, "/dev/hidraw8", ""},
+        {"serial:ctl\x01", CONNECT_USB, "/dev/hidraw8", ""},
+        {"port:1-1.10", CONNECT_USB, "/dev/hidraw4", ""},
+        {"port:/sys/bus/usb/devices/1-1.9/", CONNECT_USB, "/dev/hidraw2", ""},
+        {"node:/dev/hidraw4", CONNECT_USB, "/dev/hidraw4", ""},
+        {"1-1.9", CONNECT_USB, "/dev/hidraw2", ""},
+        {"serial:a", CONNECT_USB, "", "with this USB serial string is attached"},
+        {"serial:TWIN", CONNECT_USB, "", "2 readers carry this USB serial string"},
+        {"serial:", CONNECT_USB, "", "name the USB serial string"},
+        {"port:/dev/hidraw2", CONNECT_USB, "", "not a USB port path"},
+        {"node:/dev/hidraw0", CONNECT_USB, "", "it may be a keyboard"},
+        {"node:/dev/hidraw9", CONNECT_USB, "", "serial:TEXT, port:PATH, node:PATH"},
+        {"3-4", CONNECT_USB, "", "serial:TEXT, port:PATH, node:PATH"},
+        // In the serial modes an unlisted node is taken as named, never a serial string.
+        {"serial:A", CONNECT_VCOM, "", "with this USB serial string is attached"},
+        {"port:1-1.9", CONNECT_VCOM, "", "at that USB port path"},
+        {"node:/tmp/sim-reader", CONNECT_VCOM, "/tmp/sim-reader", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        ReaderChoiceRequest request = Request({c.strName});
+        request.nMode = c.nMode;
+        const bool bChosen = ChooseReaders(directory, request, chosen, strError);
+        if (c.strNode.empty()) {
+            EXPECT_FALSE(bChosen);
+            EXPECT_NE(strError.find(c.strReason), std::string::npos) << strError;
+            continue;
+        }
+        ASSERT_TRUE(bChosen) << strError;
+        EXPECT_EQ(Nodes(chosen), std::vector<std::string>{c.strNode});
+    }
+    EXPECT_FALSE(
+        ChooseReaders(directory, Request({"serial:A", "node:/dev/hidraw2"}), chosen, strError));
+    EXPECT_NE(strError.find("named twice"), std::string::npos) << strError;
+}
+
+// A reader chosen by its serial string is found again after its reboot as any other: at its
+// port path, with its serial string.
+TEST_F(ReaderChoiceTest, ChosenBySerialIsFoundAgainAtItsPort) {
+    ASSERT_TRUE(ChooseReaders(directory, Request({"serial:A"}), chosen, strError)) << strError;
+    const ReaderDevice reader = chosen[0];
+    bus.Unplug("/dev/hidraw2");
+    Plug("/dev/hidraw5", "1-1.9", "A", kVid, kPid);
+    EXPECT_EQ(FindReaderAgain(directory, reader), "/dev/hidraw5");
+}
+
 TEST_F(ReaderChoiceTest, OtherIdsAreAcceptedWhenTheSettingsNameThem) {
     ReaderChoiceRequest request = Request({"/dev/hidraw0"});
     request.nVendorId = kKeyboardVid;

@@ -196,6 +196,12 @@ struct RecordingView : IDownloadView {
         nExitCode = nCode;
     }
     void EnableBackAndFinish() override { ++nEnables; }
+    std::vector<std::string> skipped;  // files already installed, in order
+    void SkipFile(const std::string&, const std::string& strName, int) override {
+        skipped.push_back(strName);
+    }
+    std::vector<ReaderInfo> reconnects;  // the identity of every reconnect, in order
+    void ReaderReconnected(const ReaderInfo& info) override { reconnects.push_back(info); }
 };
 
 }  // namespace enginetest

@@ -23,37 +23,36 @@ start_station_sim() {
 }
 
 case_station() {
-    make_gadget g5 "$READER_VID" "$READER_PID" PLRVM0005 && bind_gadget g5 dummy_udc.2 &&
-        wait_until 100 host_hidraw PLRVM0005 ||
-        { WHY="the second reader did not appear"; remove_gadget g5; return 1; }
+    spare_gadget g9 "$READER_PID" PLRVM0009 && wait_until 100 host_hidraw PLRVM0009 ||
+        { WHY="${WHY:-the second reader did not appear}"; remove_spare g9; return 1; }
     udevadm settle -t 10
     station_steps
     result=$?
     [ -z "$station" ] || { kill "$station" 2>/dev/null; wait "$station"; }
-    for pid in $sim_g1 $sim_g5; do
+    for pid in $sim_g1 $sim_g9; do
         kill "$pid" 2>/dev/null
         wait "$pid"
     done
-    remove_gadget g5
+    remove_spare g9
     return $result
 }
 
 station_steps() {
-    station= sim_g1= sim_g5=
+    station= sim_g1= sim_g9=
     port1=$(station_port "$SERIAL")
-    port5=$(station_port PLRVM0005)
-    [ -n "$port1" ] && [ -n "$port5" ] || { WHY="no port paths: '$port1' '$port5'"; return 1; }
+    port9=$(station_port PLRVM0009)
+    [ -n "$port1" ] && [ -n "$port9" ] || { WHY="no port paths: '$port1' '$port9'"; return 1; }
     # The function nodes are named while the gadgets are bound.
     hid_g1=$(gadget_hid_node g1) tty_g1=$(gadget_tty_node g1)
-    hid_g5=$(gadget_hid_node g5) tty_g5=$(gadget_tty_node g5)
+    hid_g9=$(gadget_hid_node g9) tty_g9=$(gadget_tty_node g9)
     unbind_gadget g1
-    unbind_gadget g5
-    wait_until 100 node_gone && wait_until 100 eval '[ -z "$(host_hidraw PLRVM0005)" ]' ||
+    unbind_gadget g9
+    wait_until 100 node_gone && wait_until 100 eval '[ -z "$(host_hidraw PLRVM0009)" ]' ||
         { WHY="the readers did not go"; return 1; }
 
     env HOME="$DIR" XDG_CONFIG_HOME="$DIR/config" XDG_CACHE_HOME="$DIR/cache" \
         /usr/bin/pellorin --station -f "$DATA/pattern.img" -c usb --device "$port1" \
-        --device "$port5" --journal "$DIR/station.jsonl" >"$DIR/out" 2>"$DIR/err" &
+        --device "$port9" --journal "$DIR/station.jsonl" >"$DIR/out" 2>"$DIR/err" &
     station=$!
     usleep 500000
 
@@ -67,7 +66,7 @@ station_steps() {
     start_station_sim g1 "$UDC" "$DIR/rec1" 1000000001
     wait_until 600 station_done 1 || { WHY="the first reader was not tried again"; return 1; }
 
-    start_station_sim g5 dummy_udc.2 "$DIR/rec5" 1000000005
+    start_station_sim g9 dummy_udc.2 "$DIR/rec9" 1000000009
     wait_until 600 station_done 2 || { WHY="the second reader was not updated"; return 1; }
 
     kill -INT "$station"
@@ -77,8 +76,8 @@ station_steps() {
     note_crash
     expect_code 11 || return 1
     same_file "$DATA/pattern.img" "$DIR/rec1/pattern.img" &&
-        same_file "$DATA/pattern.img" "$DIR/rec5/pattern.img" || return 1
-    for id in 1000000001 1000000005; do
+        same_file "$DATA/pattern.img" "$DIR/rec9/pattern.img" || return 1
+    for id in 1000000001 1000000009; do
         [ "$(grep '"outcome":"done"' "$DIR/station.jsonl" | grep -c "\"reader_id\":$id,")" = 1 ] ||
             { WHY="reader $id is not done exactly once"; return 1; }
     done
@@ -87,3 +86,5 @@ station_steps() {
     grep '"outcome":"failed"' "$DIR/station.jsonl" | grep -q "\"port\":\"$port1\"" ||
         { WHY="the failed run is not the first reader's"; return 1; }
 }
+
+CASES="$CASES station:case_station"

@@ -74,8 +74,26 @@ restore_reader() {
     udevadm settle -t 10
 }
 
+# The kernel's HID gadget function has four devices: three lanes' readers and one spare, which
+# the cases that need one more reader (and the held line's lane) take in turns.
+take_spare() { wait_until 3000 mkdir /tmp/spare-reader; }
+give_spare() { rmdir /tmp/spare-reader 2>/dev/null; }
+
+# spare_gadget NAME PID SERIAL [FUNCTIONS]: the spare reader, built and bound on the third
+# controller once it is free. remove_spare NAME takes it apart and frees it again.
+spare_gadget() {
+    take_spare || { WHY="the spare reader stayed taken"; return 1; }
+    make_gadget "$1" "$READER_VID" "$2" "$3" "$4" && bind_gadget "$1" dummy_udc.2 && return 0
+    remove_spare "$1"
+    return 1
+}
+remove_spare() {
+    [ ! -d "$GADGETS/$1" ] || remove_gadget "$1"
+    give_spare
+}
+
 show_logs() {
-    for f in out err out1 err1 sim.err g1.err g5.err station.jsonl; do
+    for f in out err out1 err1 sim.err g1.err g9.err station.jsonl; do
         [ -s "$DIR/$f" ] || continue
         echo "  --- $f"
         tail -n 40 "$DIR/$f" | sed 's/^/  | /'
@@ -87,6 +105,11 @@ run_case() {
     shift
     DIR=/tmp/case-$name
     mkdir -p "$DIR/rec" "$DIR/config" "$DIR/cache"
+    # A lane's runs look for its own readers only.
+    if [ -n "$LANE_PID" ]; then
+        mkdir -p "$DIR/config/Vantrel"
+        printf '[General]\nUsbProductId=%d\n' "$LANE_PID" > "$DIR/config/Vantrel/pellorin.conf"
+    fi
     WHY=
     t0=$(uptime_s)
     if "$@"; then
@@ -111,13 +134,13 @@ case_udev_rule() {
     props=$(udevadm info -q property "$(host_tty "$SERIAL")")
     echo "$props" | grep -qx 'ID_MM_DEVICE_IGNORE=1' || { WHY="no ID_MM_DEVICE_IGNORE=1 on the tty"; return 1; }
 
-    make_gadget g3 "$READER_VID" "$OTHER_PID" PLRVM0099 && bind_gadget g3 dummy_udc.2 &&
+    spare_gadget g3 "$OTHER_PID" PLRVM0099 &&
         wait_until 100 host_hidraw PLRVM0099 && wait_until 100 host_tty PLRVM0099 ||
-        { WHY="the device with another product ID did not appear"; remove_gadget g3; return 1; }
+        { WHY="${WHY:-the device with another product ID did not appear}"; remove_spare g3; return 1; }
     udevadm settle -t 20
     other_hid=$(udevadm info -q property "$(host_hidraw PLRVM0099)")
     other_tty=$(udevadm info -q property "$(host_tty PLRVM0099)")
-    remove_gadget g3
+    remove_spare g3
     echo "$other_hid" | grep -q '^TAGS=.*:uaccess:' && { WHY="uaccess on another product"; return 1; }
     echo "$other_tty" | grep -q '^ID_MM_DEVICE_IGNORE=' && { WHY="ID_MM_DEVICE_IGNORE on another product"; return 1; }
     return 0
@@ -194,19 +217,18 @@ case_usb_permission() {
 # Another HID device whose attributes the user cannot read, as a device's are while the kernel
 # takes it away: the device list leaves it out, and the download to the reader goes through.
 case_usb_unreadable_neighbour() {
-    make_gadget g3 "$READER_VID" "$OTHER_PID" PLRVM0099 && bind_gadget g3 dummy_udc.2 &&
-        wait_until 100 host_hidraw PLRVM0099 ||
-        { WHY="the other device did not appear"; remove_gadget g3; return 1; }
+    spare_gadget g3 "$OTHER_PID" PLRVM0099 && wait_until 100 host_hidraw PLRVM0099 ||
+        { WHY="${WHY:-the other device did not appear}"; remove_spare g3; return 1; }
     udevadm settle -t 20
     other=/sys/class/hidraw/$(basename "$(host_hidraw PLRVM0099)")/device/uevent
     node=$(host_hidraw "$SERIAL")
     mode=$(stat -c %a "$node")
     chmod 0000 "$other" && chmod 0666 "$node"
     chown -R 1000:1000 "$DIR"
-    start_sim || { remove_gadget g3; return 1; }
+    start_sim || { remove_spare g3; return 1; }
     run_pellorin_as_user 60 -f "$DATA/pattern.img" -c usb
     chmod "$mode" "$node"
-    remove_gadget g3
+    remove_spare g3
     expect_code 0 && same_file "$DATA/pattern.img" "$DIR/rec/pattern.img"
 }
 
@@ -293,7 +315,10 @@ unplug_case() { # unplug_case FILE OPTIONS...
     stop_sim
     bind_gadget "$READER" "$UDC"
     wait_until 100 host_hidraw "$SERIAL" || { WHY="the reader did not come back"; return 1; }
-    [ "$(host_hidraw "$SERIAL")" = "$before" ] || { WHY="came back as $(host_hidraw "$SERIAL"), not $before"; return 1; }
+    # A node still held would keep its number taken with no device behind it; a reader of
+    # another lane that arrived meanwhile may have taken the number instead.
+    [ "$(host_hidraw "$SERIAL")" = "$before" ] || [ -e "$before" ] ||
+        { WHY="came back as $(host_hidraw "$SERIAL"), not $before"; return 1; }
 }
 case_usb_unplug() { unplug_case "$DATA/big.img" -c usb; }
 case_vcom_unplug() { unplug_case "$DATA/big.img" -c vcom -p 1; }
@@ -327,11 +352,6 @@ case_usb_removal_watch() {
     tail -n 2 "$DIR/sim.err" | tr '\n' ' ' | grep -q '^J .*W ' || { WHY="no factory defaults after the reconnect"; return 1; }
 }
 
-start_watch_reader() {
-    make_gadget g2 "$READER_VID" "$WATCH_PID" PLRVM0002 hid && bind_gadget g2 dummy_udc.1 &&
-        wait_until 100 host_hidraw PLRVM0002
-}
-
 # The wizard's device monitor on the real hidraw node: the reader leaves (the link is marked
 # closed) and comes back (the reconnect wait, then the link open again). The simulated reader
 # is stopped across the unplug, as a reader's firmware is.
@@ -358,40 +378,39 @@ case_wizard_monitor() {
     expect_code 0
 }
 
-# Two readers with the same IDs (g1 and a second gadget on the third controller): --list names
+# Two readers with the same IDs (the lane's reader and a second gadget g4 on the third controller): --list names
 # both with their port paths and serial strings, --list --identify asks each, --all downloads
 # into both, and a firmware file makes both reboot and come back, each found again by its port
 # path whatever hidraw number it gets, none swapped; then one of them named alone with --device.
 case_many_readers() {
-    make_gadget g4 "$READER_VID" "$READER_PID" PLRVM0004 && bind_gadget g4 dummy_udc.2 &&
-        wait_until 100 host_hidraw PLRVM0004 ||
-        { WHY="the second reader did not appear"; remove_gadget g4; return 1; }
+    spare_gadget g4 "${LANE_PID:-$READER_PID}" PLRVM0004 hid && wait_until 100 host_hidraw PLRVM0004 ||
+        { WHY="${WHY:-the second reader did not appear}"; remove_spare g4; return 1; }
     udevadm settle -t 10
     mkdir -p "$DIR/rec4"
-    start_sim --serial 1000000001 --reboot-silence 3000 || { remove_gadget g4; return 1; }
+    start_sim --serial 1000000001 --reboot-silence 3000 || { remove_spare g4; return 1; }
     /usr/bin/pellorin-sim --gadget "$GADGETS/g4" --gadget-hid "$(gadget_hid_node g4)" \
         --gadget-tty "$(gadget_tty_node g4)" --record "$DIR/rec4" --serial 1000000004 \
         --reboot-silence 3000 >"$DIR/sim4.out" 2>"$DIR/sim4.err" &
     sim4=$!
-    many_readers_steps
+    ${TWO_READER_STEPS:-many_readers_steps}
     result=$?
     kill "$sim4" 2>/dev/null
     wait "$sim4"
-    remove_gadget g4
+    remove_spare g4
     return $result
 }
 
 many_readers_steps() {
     wait_until 50 test -s "$DIR/sim4.out" || { WHY="the second simulated reader did not start"; return 1; }
-    node1=$(host_hidraw PLRVM0001)
+    node1=$(host_hidraw "$SERIAL")
     node4=$(host_hidraw PLRVM0004)
     run_pellorin 30 --list -c usb
     expect_code 0 || return 1
     [ "$(wc -l < "$DIR/out")" = 2 ] || { WHY="--list did not show two readers"; return 1; }
-    grep -Eq "^usb  $node1  [0-9]+-[0-9.]+  PLRVM0001\$" "$DIR/out" &&
+    grep -Eq "^usb  $node1  [0-9]+-[0-9.]+  $SERIAL\$" "$DIR/out" &&
         grep -Eq "^usb  $node4  [0-9]+-[0-9.]+  PLRVM0004\$" "$DIR/out" ||
         { WHY="--list lines: $(tr '\n' '|' < "$DIR/out")"; return 1; }
-    port1=$(grep "PLRVM0001" "$DIR/out" | awk '{ print $3 }')
+    port1=$(grep "$SERIAL" "$DIR/out" | awk '{ print $3 }')
     port4=$(grep "PLRVM0004" "$DIR/out" | awk '{ print $3 }')
 
     run_pellorin 60 --list --identify --device "$port4" -c usb
@@ -434,47 +453,80 @@ many_readers_steps() {
     [ "$(wc -l < "$DIR/sim4.err")" = "$lines4" ] || { WHY="the other reader was sent to"; return 1; }
 }
 
-. /usbvm/cases-station.sh
+# start_lane NAME GADGET UDC SERIAL PID FUNCTIONS CASE...: a reader of its own (another product
+# ID, so that no other lane's run finds it) with the named cases run on it one after another, in
+# the background; each case's lines come at once when it ends, the counts go to a file. A lane
+# whose NAME starts with "spare-" builds its reader once the spare is free.
+start_lane() {
+    lane=$1 gadget=$2 udc=$3 serial=$4 pid=$5 functions=$6
+    shift 6
+    (
+        PASS=0 FAIL=0 READER=$gadget UDC=$udc SERIAL=$serial LANE_PID=$pid
+        case $lane in spare-*) take_spare ;; esac
+        if make_gadget "$gadget" "$READER_VID" "$pid" "$serial" "$functions" &&
+            bind_gadget "$gadget" "$udc" && wait_until 100 host_hidraw "$serial"; then
+            for c in "$@"; do
+                selected "${c%%:*}" || continue
+                run_case "${c%%:*}" "${c#*:}" > "/tmp/lane-$lane.report" 2>&1
+                cat "/tmp/lane-$lane.report"
+            done
+        else
+            echo "FAIL lane $lane: its reader did not appear"
+            FAIL=$((FAIL + 1))
+        fi
+        [ ! -d "$GADGETS/$gadget" ] || remove_gadget "$gadget"
+        case $lane in spare-*) give_spare ;; esac
+        echo "$PASS $FAIL" > "/tmp/lane-$lane.result"
+    ) &
+    LANE_JOBS="$LANE_JOBS $!:$lane"
+}
 
-# Every case, or those that the kernel command line names (usbvm.cases=a,b). The long case
-# runs in the background on its own reader; its line comes when it ends.
+# Every case, or those that the kernel command line names (usbvm.cases=a,b). The long cases run
+# in lanes of their own beside the main lane (g1, the reader's own product ID, which the udev
+# rule's cases need); a lane's lines come when its cases end.
 run_cases() {
     only=$(sed -n 's/.*usbvm\.cases=\([^ ]*\).*/,\1,/p' /proc/cmdline)
     selected() { [ -z "$only" ] || case $only in *,$1,*) return 0 ;; *) return 1 ;; esac; }
-    background=
-    if selected usb-removal-watch; then
-        if start_watch_reader; then
-            (
-                PASS=0 FAIL=0 READER=g2 UDC=dummy_udc.1 SERIAL=PLRVM0002
-                run_case usb-removal-watch case_usb_removal_watch
-                remove_gadget g2
-                echo "$PASS $FAIL" > /tmp/background.result
-            ) &
-            background=$!
-        else
-            FAIL=$((FAIL + 1))
-            echo "FAIL usb-removal-watch: its reader did not appear"
-        fi
-    fi
-    for c in $CASES; do
-        name=${c%%:*}
-        selected "$name" || continue
-        run_case "$name" "${c#*:}"
+    LANE_JOBS=
+    set -- $LANE_PIDS
+    selected usb-removal-watch &&
+        start_lane watch g2 dummy_udc.1 PLRVM0002 "$WATCH_PID" hid usb-removal-watch:case_usb_removal_watch
+    { selected usb-leave-in-install || selected many-readers ||
+        selected many-readers-fast-reconnect; } &&
+        start_lane install g5 dummy_udc.3 PLRVM0005 "$1" hid \
+            usb-leave-in-install:case_usb_leave_in_install many-readers:case_many_readers \
+            many-readers-fast-reconnect:case_many_readers_fast_reconnect
+    for c in $FIRST_CASES; do
+        selected "${c%%:*}" && run_case "${c%%:*}" "${c#*:}"
     done
-    if [ -n "$background" ]; then
-        wait "$background"
-        read -r p f < /tmp/background.result || { p=0; f=1; }
+    selected rs232-held-line &&
+        start_lane spare-held g6 dummy_udc.4 PLRVM0006 "$2" "hid acm" rs232-held-line:case_rs232_held_line
+    for c in $CASES; do
+        selected "${c%%:*}" && run_case "${c%%:*}" "${c#*:}"
+    done
+    for job in $LANE_JOBS; do
+        wait "${job%%:*}"
+    done
+    for result in /tmp/lane-*.result; do
+        [ -e "$result" ] || continue
+        read -r p f < "$result" || { p=0; f=1; }
         PASS=$((PASS + p))
         FAIL=$((FAIL + f))
-    fi
+    done
 }
 
-CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
-vcom-plain:case_vcom_plain usb-two-runs:case_usb_two_runs usb-permission:case_usb_permission
-usb-unreadable-neighbour:case_usb_unreadable_neighbour
+# The main lane's cases with a reader of another product ID first (they take the spare before
+# the held line's lane does), then the others.
+FIRST_CASES="udev-rule:case_udev_rule usb-permission:case_usb_permission
+usb-unreadable-neighbour:case_usb_unreadable_neighbour"
+CASES="usb-plain:case_usb_plain usb-zip:case_usb_zip
+vcom-plain:case_vcom_plain usb-two-runs:case_usb_two_runs
 usb-firmware-reboot:case_usb_firmware vcom-firmware-reboot:case_vcom_firmware
-usb-leave-in-install:case_usb_leave_in_install
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
-vcom-unplug-in-wait:case_vcom_unplug_in_wait rs232-held-line:case_rs232_held_line
-wizard-monitor:case_wizard_monitor
-many-readers:case_many_readers station:case_station"
+vcom-unplug-in-wait:case_vcom_unplug_in_wait
+wizard-monitor:case_wizard_monitor"
+
+# Cases that other files add to the main lane (tests/usb-vm/guest/cases-*.sh).
+for extra in /usbvm/cases-*.sh; do
+    [ -e "$extra" ] && . "$extra"
+done

@@ -69,6 +69,11 @@ void CDownloadJob::OnStartDownload() {
 
     // Every reconnect of this run must find the reader it began with.
     link.ExpectReaderId(bOk && link.m_bOpen ? link.m_readerInfo.m_nSerialNumber : 0);
+    m_versions = {};
+    m_versions.bKnown = bOk && m_settings.m_readerInfo != ReaderInfo{};
+    if (m_versions.bKnown) {
+        m_versions.first = m_versions.last = m_settings.m_readerInfo;
+    }
     m_nStepsDone = 0;
     const bool bZip = IsZipPackagePath(m_settings.m_strFilePath);
     if (bOk) {
@@ -89,9 +94,7 @@ void CDownloadJob::OnStartDownload() {
 
     link.ExpectReaderId(0);
     m_finalStatus = status;
-    const int nResultText =
-        bZip ? (bOk ? kTextZipDone : kTextZipFailed) : (bOk ? kTextFileDone : kTextFileFailed);
-    m_view.ShowResult(std::string(CatalogText(nResultText)), bOk);
+    m_view.ShowResult(RunResultText(m_settings.m_strFilePath, bOk), bOk);
 
     if (m_settings.m_bCommandLine) {
         m_settings.m_nExitCode = status.m_nCode;
@@ -187,6 +190,13 @@ std::string FormatFinalMessage(const ReaderStatus& status) {
         FormatStatusMessage(status, szMessage, sizeof szMessage);
     }
     return szMessage;
+}
+
+std::string RunResultText(const std::string& strFilePath, bool bOk) {
+    const bool bZip = IsZipPackagePath(strFilePath);
+    const int nResultText =
+        bZip ? (bOk ? kTextZipDone : kTextZipFailed) : (bOk ? kTextFileDone : kTextFileFailed);
+    return std::string(CatalogText(nResultText));
 }
 
 std::string DefaultTempFolder() {

@@ -5,13 +5,16 @@
 // between runs. No terminal or Qt code lives here.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/app/LoaderSettings.h"
 #include "core/base/ReaderStatus.h"
 #include "core/engine/files/RunFolder.h"
 #include "core/engine/job/DownloadView.h"
+#include "core/engine/job/RunVersions.h"
 #include "core/engine/rules/DownloadPlan.h"
+#include "core/engine/rules/FirmwareHeader.h"
 
 class IReaderReturnWatch;
 
@@ -54,6 +57,8 @@ public:
 
     // The status the last run ended with (its code is the exit code of a command-line run).
     const ReaderStatus& FinalStatus() const { return m_finalStatus; }
+    // The reader's versions as the last run read them, and those its firmware files name.
+    const RunVersions& Versions() const { return m_versions; }
     // The last run was cancelled while it waited for the reader to install, store or reformat,
     // or to reboot: the reader had taken a whole file and may still be busy with it.
     bool CancelledWhileReaderBusy() const;
@@ -72,6 +77,18 @@ public:
     IReaderReturnWatch* m_pReturnWatch = nullptr;
 
 private:
+    // ClassifyFile that also hands out the header of a firmware file that passed its checks
+    // (none for the other kinds and on failure).
+    bool ClassifyFile(ReaderStatus& status, const std::string& strPath, const std::string& strName,
+                      int* pnStepCount, DownloadPlan* pPlan,
+                      std::optional<FirmwareHeader>& headerRead);
+    // The reader already runs the firmware in the file of this name with this header: the
+    // application's version for application firmware while the reader runs its application,
+    // the bootloader's for bootloader firmware, compared with the identity the run began with.
+    // Files of the other kinds have no version to compare.
+    bool IsInstalled(const std::string& strName, const FirmwareHeader& header) const;
+    // The link was opened again during the file's plan: its identity is the reader's now.
+    void NoteReconnect();
     // The model folder of the reader's family, whose files a package download lifts up.
     const char* ModelFolderName() const;
     // A package whose name begins "M771051": its reboot waits last 30 s.
@@ -87,6 +104,7 @@ private:
     std::string m_strTempFolder;
     CRunFolder m_runFolder;
     ReaderStatus m_finalStatus;
+    RunVersions m_versions;
 };
 
 // A command-line run's opening: the link opened as the settings name it (the handshake without
@@ -101,6 +119,9 @@ bool DownloadProgressCallback(void* pJob, int nPercent, int nPhase);
 // below. Composed in 200 characters like every message, but for the message of a package folder
 // that could not be made, which always names the folder.
 std::string FormatFinalMessage(const ReaderStatus& status);
+
+// The outcome text of a run of this file or package that succeeded or failed (strings 54 to 57).
+std::string RunResultText(const std::string& strFilePath, bool bOk);
 
 // The private per-user temporary folder: $XDG_CACHE_HOME/pellorin/ (default ~/.cache/pellorin/);
 // empty when neither variable is set. Not created here.

@@ -75,12 +75,34 @@ DownloadPlan ApplicationPlan(const FirmwareHeader& header, const ReaderInfo& rea
 
 }  // namespace
 
+bool CDownloadJob::IsInstalled(const std::string& strName, const FirmwareHeader& header) const {
+    const std::string_view strExtension = FileExtension(strName);
+    const ReaderInfo& reader = m_settings.m_readerInfo;
+    int nInstalled = 0;
+    if (strExtension == ".dl" || strExtension == ".adl") {
+        // A reader in its bootloader does not run its application, whatever version it names.
+        nInstalled = reader.m_bAppMode ? reader.m_nAppVersion : 0;
+    } else if (strExtension == ".bdl" || strExtension == ".mdl") {
+        nInstalled = reader.m_nBootVersion;
+    }
+    // 0: the reader does not know the version, so nothing is taken as installed.
+    return nInstalled != 0 && nInstalled == header.m_nVersion;
+}
+
 bool CDownloadJob::ClassifyFile(ReaderStatus& status, const std::string& strPath,
                                 const std::string& strName, int* pnStepCount, DownloadPlan* pPlan) {
+    std::optional<FirmwareHeader> header;
+    return ClassifyFile(status, strPath, strName, pnStepCount, pPlan, header);
+}
+
+bool CDownloadJob::ClassifyFile(ReaderStatus& status, const std::string& strPath,
+                                const std::string& strName, int* pnStepCount, DownloadPlan* pPlan,
+                                std::optional<FirmwareHeader>& headerRead) {
     const std::string_view strExtension = FileExtension(strName);
     const ReaderInfo& reader = m_settings.m_readerInfo;
     FirmwareHeader header;
     DownloadPlan plan;
+    headerRead.reset();
 
     if (strExtension == ".adl" || strExtension == ".mdl") {
         if (strExtension == ".adl") {
@@ -123,6 +145,10 @@ bool CDownloadJob::ClassifyFile(ReaderStatus& status, const std::string& strPath
         plan = kStorePlan;
     }
 
+    if (strExtension == ".adl" || strExtension == ".mdl" || strExtension == ".bdl" ||
+        strExtension == ".dl") {
+        headerRead = header;
+    }
     if (pnStepCount != nullptr) {
         *pnStepCount = plan.m_nCount;
     }

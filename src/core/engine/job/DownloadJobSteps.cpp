@@ -45,13 +45,26 @@ struct StepContext {
 
 bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
     DownloadPlan plan;
-    bool bOk = ClassifyFile(status, m_strFilePath, m_strFileName, nullptr, &plan);
+    std::optional<FirmwareHeader> header;
+    bool bOk = ClassifyFile(status, m_strFilePath, m_strFileName, nullptr, &plan, header);
     StepContext step{*this, m_view, m_settings.m_link, status};
+    if (header) {
+        m_versions.firmware.push_back({m_strFileName, header->m_nVersion});
+    }
+    if (bOk && header && m_settings.m_bSkipCurrent && IsInstalled(m_strFileName, *header)) {
+        m_versions.firmware.back().bSkipped = true;
+        ++m_versions.nFilesSkipped;
+        m_nStepsDone += plan.m_nCount;
+        m_view.SkipFile(m_strFilePath, m_strFileName, header->m_nVersion);
+        return true;
+    }
     if (bOk) {
+        ++m_versions.nFilesSent;
         m_view.BeginFile(m_strFilePath, m_strFileName, plan);
     }
 
     for (int i = 0; bOk && i < plan.m_nCount; ++i) {
+        const int nOpenings = step.link.Openings();
         m_view.BeginStep(plan.m_steps[i]);
         switch (plan.m_steps[i]) {
             case STEP_SEND:
@@ -142,6 +155,9 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
             case STEP_NONE:
                 break;
         }
+        if (step.link.Openings() != nOpenings && step.link.m_bOpen) {
+            NoteReconnect();
+        }
         ++m_nStepsDone;
     }
 
@@ -151,4 +167,10 @@ bool CDownloadJob::DownloadOneFile(ReaderStatus& status, bool bAnyKind) {
     }
     m_view.EndFile(m_strFileName, bOk);
     return bOk;
+}
+
+void CDownloadJob::NoteReconnect() {
+    const ReaderInfo& info = m_settings.m_link.m_readerInfo;
+    m_versions.last = info;
+    m_view.ReaderReconnected(info);
 }

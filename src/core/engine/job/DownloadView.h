@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/base/ReaderInfo.h"
 #include "core/engine/rules/DownloadPlan.h"
 
 // How the files of a package go: in name order, in the order of "order.txt", or the one file
@@ -37,6 +38,10 @@ public:
     // A file passed its checks and its plan starts.
     virtual void BeginFile(const std::string& /*strPath*/, const std::string& /*strName*/,
                            const DownloadPlan& /*plan*/) {}
+    // A firmware file passed its checks and the reader already reports the version its header
+    // names (nVersion): nothing of it is sent, and the run goes on with the next file.
+    virtual void SkipFile(const std::string& /*strPath*/, const std::string& /*strName*/,
+                          int /*nVersion*/) {}
     // A step of the file's plan starts.
     virtual void BeginStep(DownloadStep /*eStep*/) {}
     // The progress phase changed (PHASE_ values); comes before the step text of the phase.
@@ -48,6 +53,9 @@ public:
     virtual void BeginPackage(const std::string& /*strModelFolder*/) {}
     // Every file of the package passed its checks; they go in this order.
     virtual void ChoosePackageOrder(PackageOrder /*eOrder*/) {}
+    // The link was opened again during the file's plan (after a reboot): the identity that the
+    // reader now reports. m_readerInfo of the settings keeps the one the run began with.
+    virtual void ReaderReconnected(const ReaderInfo& /*info*/) {}
     // The file's plan ended, carried out whole or not.
     virtual void EndFile(const std::string& /*strName*/, bool /*bOk*/) {}
 

@@ -48,6 +48,7 @@ StandInRun RunAgainstStandIn(const LoaderSettings& settings, const std::string& 
     runSettings.m_nBitsPerSecondIndex = settings.m_nBitsPerSecondIndex;
     runSettings.m_nVComPortNum = settings.m_nVComPortNum;
     runSettings.m_bSetFactoryDefs = settings.m_bSetFactoryDefs;
+    runSettings.m_bSkipCurrent = settings.m_bSkipCurrent;
     runSettings.m_readerInfo = settings.m_readerInfo;
     runSettings.m_strTitle = settings.m_strTitle;
     runSettings.m_strFilePath = settings.m_strFilePath;

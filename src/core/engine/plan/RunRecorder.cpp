@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/plan/RunRecorder.h"
 
+#include <sys/stat.h>
+
 #include "core/base/ConnectMode.h"
 #include "core/engine/job/CDownloadJob.h"
 
@@ -25,6 +27,19 @@ void CRunRecorder::BeginFile(const std::string& strPath, const std::string& strN
     file.nStartMs = NowMs();
     m_run.files.push_back(std::move(file));
     m_bInFile = true;
+}
+
+void CRunRecorder::SkipFile(const std::string& strPath, const std::string& strName, int nVersion) {
+    BeginFile(strPath, strName, DownloadPlan{});
+    RecordedFile& file = m_run.files.back();
+    file.bOk = true;
+    file.bSkipped = true;
+    file.nVersion = nVersion;
+    struct stat info {};
+    if (::stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        file.nSkippedBytes = static_cast<long long>(info.st_size);
+    }
+    m_bInFile = false;
 }
 
 void CRunRecorder::BeginStep(DownloadStep eStep) {

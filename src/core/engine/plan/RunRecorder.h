@@ -35,6 +35,9 @@ struct RecordedFile {
     DownloadPlan plan;
     bool bBegun = false;  // it passed its checks and its plan started
     bool bOk = false;
+    bool bSkipped = false;        // the reader already ran its version: none of its steps ran
+    int nVersion = 0;             // a skipped file's version
+    long long nSkippedBytes = 0;  // a skipped file's size (its folder is gone by the report)
     std::int64_t nStartMs = 0;
     std::vector<RecordedStep> steps;
 };
@@ -64,6 +67,7 @@ public:
     void AddDownloadedFile(const std::string&) override {}
     void BeginFile(const std::string& strPath, const std::string& strName,
                    const DownloadPlan& plan) override;
+    void SkipFile(const std::string& strPath, const std::string& strName, int nVersion) override;
     void BeginStep(DownloadStep eStep) override;
     void BeginWait(int nSeconds) override;
     void EndFile(const std::string& strName, bool bOk) override;

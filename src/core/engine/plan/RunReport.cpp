@@ -16,6 +16,7 @@ constexpr char kNoteChecks[] = "not sent: the package fails its checks";
 constexpr char kNoteStopped[] = "not sent: the run stops at the refusal before it";
 constexpr char kNoteUnlisted[] = "not listed in order.txt";
 constexpr char kNoteOtherChip[] = "not for this reader's radio chip";
+constexpr char kNoteInstalled[] = "already installed: the reader reports version ";
 
 bool IsBatchPlan(const DownloadPlan& plan) {
     return std::find(plan.m_steps, plan.m_steps + plan.m_nCount, STEP_BATCH_REBOOT) !=
@@ -115,6 +116,9 @@ PlannedFile PlannedFileOf(const RecordedFile& recorded, const RecordedFile* pSlo
         }
     }
     file.bSent = nCommands > 0;
+    if (recorded.bSkipped) {
+        file.strNote = kNoteInstalled + std::to_string(recorded.nVersion);
+    }
     const bool bBatch = IsBatchPlan(recorded.plan);
     if (bBatch) {
         file.nBatchCommands = nTransferCommands;
@@ -122,6 +126,9 @@ PlannedFile PlannedFileOf(const RecordedFile& recorded, const RecordedFile* pSlo
     if (nBlocks > 0) {
         file.nBytes = nBlockBytes;
         file.nBlocks = nBlocks;
+    } else if (recorded.bSkipped) {
+        file.nBytes = recorded.nSkippedBytes;
+        file.nBlocks = (file.nBytes + transfer::kBlockSize - 1) / transfer::kBlockSize;
     } else {
         SetSizeOnDisk(file, recorded.strPath, bBatch);
     }

@@ -67,7 +67,7 @@ bool RunBatchFile(CReaderLink& link, ReaderStatus& status, const std::string& st
         }
         const std::uint8_t cLetter = command.bytes[0];
         if (IsBatchSendLetter(cLetter)) {
-            link.Clock().Sleep(transfer::kBatchCommandPauseMs);
+            link.Pause(transfer::kBatchCommandPauseMs);
             char szReply[ReaderStatus::kTextSize] = {};
             int nReplyLength = ReaderStatus::kTextSize;
             bLastOk = link.SendCommand(status, transfer::kWriteTimeoutMs, cLetter,

@@ -71,11 +71,13 @@ TEST(LinuxOptionsTest, OptionsAreTakenOutWhereverTheyStand) {
                                       "--all",
                                       "-q",
                                       "--terminal",
+                                      "--skip-current",
                                       "--verbose"});
     ASSERT_TRUE(result.bOk) << result.strError;
     EXPECT_EQ(result.rest, (Tokens{"-f", "app.dl", "-c", "usb"}));
     const LinuxOptions& o = result.options;
     EXPECT_TRUE(o.bJson && o.bPlan && o.bList && o.bIdentify && o.bAll && o.bQuiet && o.bTerminal);
+    EXPECT_TRUE(o.bSkipCurrent);
     EXPECT_EQ(o.nVerbosity, 4);
     EXPECT_EQ(o.devices, (Tokens{"/dev/hidraw3", "1-2.4"}));
     EXPECT_EQ(o.nWaitSeconds, kDefaultWaitSeconds);
@@ -93,6 +95,8 @@ TEST(LinuxOptionsTest, ValuesOfWaitAndFastReconnect) {
     const Extracted spaced = Extract({"--wait", "7"});
     EXPECT_EQ(spaced.options.nWaitSeconds, kDefaultWaitSeconds);
     EXPECT_EQ(spaced.rest, (Tokens{"7"}));
+    EXPECT_EQ(Extract({"--wait-count", "3"}).options.nWaitCount, 3);
+    EXPECT_EQ(Extract({"--Wait-Count=40"}).options.nWaitCount, 40);
 }
 
 TEST(LinuxOptionsTest, MalformedOptionsNameTheProblem) {
@@ -103,6 +107,9 @@ TEST(LinuxOptionsTest, MalformedOptionsNameTheProblem) {
     for (const Case& c :
          {Case{{"--wait=soon"}, "--wait: \"soon\" is not a number of seconds"},
           Case{{"--wait=-3"}, "--wait: \"-3\" is not a number of seconds"},
+          Case{{"--wait-count=0"}, "--wait-count: \"0\" is not a number of readers"},
+          Case{{"--wait-count", "two"}, "--wait-count: \"two\" is not a number of readers"},
+          Case{{"--wait-count"}, "--wait-count: needs a value"},
           Case{{"--fast-reconnect=fast"}, "--fast-reconnect: \"fast\" is not \"probe\""},
           Case{{"--device"}, "--device: needs a value"},
           Case{{"--device="}, "--device: needs a value"},
