@@ -185,6 +185,7 @@ TEST_F(StationTest, TwentyReadersArriveAndEachGetsThePackageOnce) {
     for (const JournalRecord& record : records) {
         EXPECT_EQ(record.strSha256, strSha256);
         EXPECT_EQ(record.strPackage, dir / "app.img");
+        EXPECT_EQ(record.before.nApp, 310);  // the simulated reader's application version
     }
     // The package reached each reader exactly once; the re-plugged one was asked who it is, and
     // got nothing.
