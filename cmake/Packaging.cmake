@@ -110,6 +110,9 @@ file(WRITE ${pellorin_pkg_out}/layout.sh
 # wizard (pellorin-wizard) with the GUI stack; the simulated reader (pellorin-sim).
 install(FILES ${pellorin_pkg_out}/70-pellorin.rules DESTINATION ${PELLORIN_UDEV_RULES_DIR}
         COMPONENT cli)
+# The station's systemd unit, one instance per package file.
+install(FILES ${pellorin_pkg_src}/systemd/pellorin-station@.service
+        DESTINATION lib/systemd/system COMPONENT cli)
 # Shell completion: bash-completion loads files by the command's name; zsh reads vendor-completions.
 install(FILES ${pellorin_pkg_src}/completion/pellorin.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME pellorin

@@ -23,7 +23,7 @@ _pellorin() {
             COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8 9 10' -- "$cur"))
             return
             ;;
-        --device)
+        --device | --journal)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return
@@ -31,6 +31,6 @@ _pellorin() {
     esac
     COMPREPLY=($(compgen -W '-f -c -p -b -h --help --version --json -v --verbose -q --quiet
         --log-file --terminal --list --identify --device --all --plan --identity --wait --wait-count --fast-reconnect
-        --support-bundle' -- "$cur"))
+        --support-bundle --station --station-report --journal --again' -- "$cur"))
 }
 complete -F _pellorin pellorin

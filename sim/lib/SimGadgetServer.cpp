@@ -48,6 +48,18 @@ CSimGadgetServer::~CSimGadgetServer() {
 
 bool CSimGadgetServer::Open(std::string* pError) {
     m_strUdc = ReadLine(m_paths.strGadgetDir + "/UDC");
+    if (m_strUdc.empty() && !m_paths.strBindUdc.empty()) {
+        if (!WriteUdc(m_paths.strBindUdc)) {
+            SimSetError(pError,
+                        "cannot bind " + m_paths.strGadgetDir + " to " + m_paths.strBindUdc);
+            return false;
+        }
+        m_strUdc = m_paths.strBindUdc;
+        // The function nodes come with the bind; the host enumerates the device meanwhile.
+        for (int i = 0; i < 200 && access(m_paths.strHidPath.c_str(), F_OK) != 0; ++i) {
+            usleep(5000);
+        }
+    }
     if (m_strUdc.empty()) {
         SimSetError(pError, m_paths.strGadgetDir + " is not bound to a USB device controller");
         return false;

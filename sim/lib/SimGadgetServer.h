@@ -27,6 +27,9 @@ struct SimGadgetPaths {
     std::string strGadgetDir;  // configfs folder, e.g. /sys/kernel/config/usb_gadget/g1
     std::string strHidPath = "/dev/hidg0";
     std::string strTtyPath = "/dev/ttyGS0";  // empty: a gadget without a serial function
+    // A controller to bind an unbound gadget to before serving it, as a reader is plugged in;
+    // empty: the gadget must be bound already.
+    std::string strBindUdc;
 };
 
 class CSimGadgetServer {

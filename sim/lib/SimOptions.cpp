@@ -87,6 +87,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
         {"--gadget", text(options.gadget.strGadgetDir)},
         {"--gadget-hid", text(options.gadget.strHidPath)},
         {"--gadget-tty", text(options.gadget.strTtyPath)},
+        {"--gadget-bind", text(options.gadget.strBindUdc)},
         {"--unplug-after-blocks", number(options.faults.m_nUnplugAfterBlocks, 1'000'000)},
         {"--stop-reading-after-blocks",
          number(options.faults.m_nStopReadingAfterBlocks, 1'000'000)},
@@ -221,6 +222,8 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
   --gadget-hid PATH         the gadget's HID function node (default /dev/hidg0)
   --gadget-tty PATH         the gadget's serial function node (default /dev/ttyGS0; an
                             empty PATH for a gadget without one)
+  --gadget-bind UDC         bind an unbound gadget to the controller UDC first, as a reader
+                            is plugged in, and serve it from its first moment
   --unplug-after-blocks N   pull the plug for good after N data blocks of a transfer
   --stop-reading-after-blocks N
                             stop reading the serial line for good after N data blocks of a

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "cli/TerminalMain.h"
 
+#include <string>
+
 #include "cli/commands/Download.h"
 #include "cli/commands/Help.h"
 #include "cli/commands/List.h"
 #include "cli/commands/Plan.h"
 #include "cli/commands/Readers.h"
+#include "cli/commands/Station.h"
+#include "cli/commands/StationReport.h"
 #include "cli/commands/SupportBundle.h"
 #include "cli/options/LinuxOptions.h"
 #include "cli/options/TerminalUsage.h"
@@ -14,6 +18,19 @@ int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
     const TerminalCommand command{argc, argv, options};
     if (!options.strSupportBundle.empty()) {
         return RunSupportBundle(command);
+    }
+    if (options.bStation && options.bStationReport) {
+        return ReportBadOptions("--station and --station-report exclude each other");
+    }
+    if (options.bStationReport) {
+        return RunStationReport(command);
+    }
+    if (options.bStation) {
+        return RunStation(command);
+    }
+    if (!options.strJournal.empty() || options.bAgain) {
+        return ReportBadOptions(std::string(options.bAgain ? "--again" : "--journal") +
+                                " goes with --station or --station-report");
     }
     if (options.nWaitCount && !options.bList) {
         return ReportBadOptions("--wait-count goes with --list");

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
-#include <thread>
 
 #include "cli/multi/ReaderSetup.h"
 #include "cli/options/LinuxOptions.h"
@@ -49,49 +48,12 @@ bool ListModes(int argc, char** argv, std::vector<int>& modes) {
     return true;
 }
 
-void IdentifyOne(const std::function<void(LoaderSettings&)>& fnPrepare, IDeviceDirectory& directory,
-                 IHidBackend& hidBackend, ReaderListEntry& entry) {
-    LoaderSettings settings(hidBackend);
-    if (fnPrepare) {
-        fnPrepare(settings);
-    }
-    BindLinkToReader(settings.m_link, directory, entry.device);
-    ReaderStatus status;
-    const bool bOpen =
-        settings.m_link.Open(status, entry.device.nMode, settings.m_nSerialPortNum,
-                             BitsPerSecondFromIndex(settings.m_nBitsPerSecondIndex), false);
-    entry.nCode = bOpen ? RS_OK : status.m_nCode;
-    if (bOpen) {
-        entry.bIdentified = true;
-        entry.info = settings.m_link.m_readerInfo;
-    } else {
-        entry.strStatus = FormatFinalMessage(status);
-    }
-    settings.m_link.Close(true);
-}
-
 bool NodesPresent(const std::vector<ReaderDevice>& readers) {
     return std::all_of(readers.begin(), readers.end(),
                        [](const ReaderDevice& reader) { return PortNodePresent(reader.strNode); });
 }
 
 }  // namespace
-
-std::vector<ReaderListEntry> IdentifyReaders(
-    const std::vector<ReaderDevice>& readers, IDeviceDirectory& directory, IHidBackend& hidBackend,
-    const std::function<void(LoaderSettings&)>& fnPrepare) {
-    std::vector<ReaderListEntry> entries(readers.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < readers.size(); ++i) {
-        entries[i].device = readers[i];
-        threads.emplace_back(IdentifyOne, std::cref(fnPrepare), std::ref(directory),
-                             std::ref(hidBackend), std::ref(entries[i]));
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    return entries;
-}
 
 std::string FormatListLine(const ReaderListEntry& entry, bool bIdentify) {
     const ReaderDevice& device = entry.device;

@@ -8,30 +8,11 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <vector>
 
+#include "cli/multi/ReaderIdentity.h"
 #include "cli/options/TerminalCommand.h"
 #include "cli/output/RunEvents.h"
-#include "core/app/LoaderSettings.h"
-#include "core/base/ReaderInfo.h"
-#include "core/transport/HidBackend.h"
-#include "devices/ReaderDevice.h"
-
-struct ReaderListEntry {
-    ReaderDevice device;
-    bool bIdentified = false;
-    ReaderInfo info;        // when identified
-    int nCode = 0;          // the handshake's status code when --identify was asked
-    std::string strStatus;  // its message when it failed
-};
-
-// Opens each reader on a link of its own (all at once) and reads who it is. fnPrepare fills a
-// fresh record (stored settings, USB IDs); the link is then bound to the reader.
-std::vector<ReaderListEntry> IdentifyReaders(const std::vector<ReaderDevice>& readers,
-                                             IDeviceDirectory& directory, IHidBackend& hidBackend,
-                                             const std::function<void(LoaderSettings&)>& fnPrepare);
 
 // One line of the list, without the line feed.
 std::string FormatListLine(const ReaderListEntry& entry, bool bIdentify);

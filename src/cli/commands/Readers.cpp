@@ -141,15 +141,8 @@ int RunReaders(const TerminalCommand& command) {
     int nMode = CONNECT_NONE;
     std::string strFilePath;
     std::string strFileName;
-    {
-        LoaderSettings settings(hidBackend);
-        LoadSettings(settings, store);
-        if (ReadCommandLine(argc, argv, settings) != CommandLineOutcome::Accepted) {
-            return ReportBadOptions("--device and --all go with a download: -f FILE -c MODE");
-        }
-        nMode = settings.m_nConnectMode;
-        strFilePath = settings.m_strFilePath;
-        strFileName = settings.m_strFileName;
+    if (!ReadRunChoices(argc, argv, hidBackend, store, nMode, strFilePath, strFileName)) {
+        return ReportBadOptions("--device and --all go with a download: -f FILE -c MODE");
     }
     const UsbIds usbIds = ReadUsbIds(store);
     CUdevDirectory directory;

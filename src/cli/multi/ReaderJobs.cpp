@@ -48,15 +48,16 @@ void PlanOwnReader(const ReaderJobsSetup& setup, LoaderSettings& settings,
     outcome.strMessage = outcome.plan.strMessage;
 }
 
-void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvents& events,
-                  const std::atomic<bool>& bCancel, ReaderOutcome& outcome) {
+}  // namespace
+
+void RunReaderJob(const ReaderJobsSetup& setup, std::size_t nIndex, const ReaderDevice& reader,
+                  IReaderEvents& events, const std::atomic<bool>& bCancel, ReaderOutcome& outcome) {
     // A resize of the terminal (SIGWINCH) is for the board's thread; here it would cut a device
     // wait short.
     sigset_t resize;
     sigemptyset(&resize);
     sigaddset(&resize, SIGWINCH);
     ::pthread_sigmask(SIG_BLOCK, &resize, nullptr);
-    const ReaderDevice& reader = setup.readers[nIndex];
     IClock& clock = setup.fnClock ? setup.fnClock(nIndex) : SteadyClock::Instance();
     LoaderSettings settings(*setup.pHidBackend, clock);
     if (setup.fnPrepare) {
@@ -110,8 +111,6 @@ void RunOneReader(const ReaderJobsSetup& setup, std::size_t nIndex, IReaderEvent
     view.Finish(outcome.nCode, outcome.strMessage);
 }
 
-}  // namespace
-
 std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEvents& events) {
     static const std::atomic<bool> kNeverCancelled{false};
     const std::atomic<bool>& bCancel = setup.pCancel != nullptr ? *setup.pCancel : kNeverCancelled;
@@ -119,8 +118,8 @@ std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEv
     std::vector<std::thread> threads;
     threads.reserve(setup.readers.size());
     for (std::size_t i = 0; i < setup.readers.size(); ++i) {
-        threads.emplace_back(RunOneReader, std::cref(setup), i, std::ref(events),
-                             std::cref(bCancel), std::ref(outcomes[i]));
+        threads.emplace_back(RunReaderJob, std::cref(setup), i, std::cref(setup.readers[i]),
+                             std::ref(events), std::cref(bCancel), std::ref(outcomes[i]));
     }
     for (std::thread& thread : threads) {
         thread.join();

@@ -86,6 +86,11 @@ struct ReaderOutcome {
     PlanReport plan;
 };
 
+// Runs the job of one reader (row nIndex) to its end on the calling thread; bCancel cancels it
+// at its next progress report.
+void RunReaderJob(const ReaderJobsSetup& setup, std::size_t nIndex, const ReaderDevice& reader,
+                  IReaderEvents& events, const std::atomic<bool>& bCancel, ReaderOutcome& outcome);
+
 // Runs every job to its end and returns the outcomes in list order.
 std::vector<ReaderOutcome> RunReaderJobs(const ReaderJobsSetup& setup, IReaderEvents& events);
 

@@ -20,8 +20,9 @@ struct ReaderRow {
     int nCurrent = 0;  // percent of the current step
     int nOverall = 0;  // percent of the whole run
     bool bDone = false;
-    int nCode = 0;           // the status code once done
-    std::string strMessage;  // the result once done: the outcome text, or the failure message
+    int nCode = 0;            // the status code once done
+    std::string strMessage;   // the result once done: the outcome text, or the failure message
+    std::string strEndState;  // once done, what the board shows in place of done or failed
 };
 
 // What changed in a row; the sink gets the whole row with it.

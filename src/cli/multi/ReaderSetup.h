@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "core/app/CommandLine.h"
 #include "core/app/LoaderSettings.h"
@@ -14,6 +15,22 @@
 // The status of a run whose readers cannot be chosen in the connection mode nMode.
 inline int OpenFailureCode(int nMode) {
     return nMode == CONNECT_USB ? RS_USB_OPEN_FAILED : RS_SERIAL_OPEN_FAILED;
+}
+
+// The connection mode and file (its path and name) of the command line, read over the stored
+// settings as the single run reads them. False when the command line is no download.
+inline bool ReadRunChoices(int argc, char** argv, IHidBackend& hidBackend,
+                           const ISettingsStore& store, int& nMode, std::string& strFilePath,
+                           std::string& strFileName) {
+    LoaderSettings settings(hidBackend);
+    LoadSettings(settings, store);
+    if (ReadCommandLine(argc, argv, settings) != CommandLineOutcome::Accepted) {
+        return false;
+    }
+    nMode = settings.m_nConnectMode;
+    strFilePath = settings.m_strFilePath;
+    strFileName = settings.m_strFileName;
+    return true;
 }
 
 // Fills a fresh record as the single run does, one at a time (a settings store need not be safe

@@ -112,6 +112,15 @@ const std::vector<OptionSpec>& Table() {
              o.strSupportBundle = v;
              return true;
          }},
+        {"--station", Arity::None, [](LinuxOptions& o, auto, auto&) { return o.bStation = true; }},
+        {"--station-report", Arity::None,
+         [](LinuxOptions& o, auto, auto&) { return o.bStationReport = true; }},
+        {"--journal", Arity::Required,
+         [](LinuxOptions& o, std::string_view v, auto&) {
+             o.strJournal = v;
+             return true;
+         }},
+        {"--again", Arity::None, [](LinuxOptions& o, auto, auto&) { return o.bAgain = true; }},
     };
     return table;
 }
@@ -294,5 +303,6 @@ bool ExtractLinuxOptions(int& argc, char** argv, LinuxOptions& options, std::str
 bool WantsTerminal(const LinuxOptions& options) {
     // Several readers at once have only a terminal face; the wizard serves one reader.
     return options.bTerminal || options.bJson || options.bList || options.bPlan || options.bAll ||
-           options.devices.size() > 1 || !options.strSupportBundle.empty();
+           options.devices.size() > 1 || !options.strSupportBundle.empty() || options.bStation ||
+           options.bStationReport;
 }

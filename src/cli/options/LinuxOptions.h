@@ -30,6 +30,10 @@ struct LinuxOptions {
     std::optional<int> nWaitCount;            // --wait-count N (with --list): wait for N readers
     FastReconnect eFastReconnect = FastReconnect::Off;  // --fast-reconnect[=probe]
     bool bSkipCurrent = false;     // --skip-current: firmware the reader already runs is not sent
+    bool bStation = false;         // --station: download into every reader as it is plugged in
+    bool bStationReport = false;   // --station-report: the totals and records of the journal
+    std::string strJournal;        // --journal PATH: the station's journal
+    bool bAgain = false;           // --again: readers the journal has as done get it again
     std::string strSupportBundle;  // --support-bundle OUT.tar.gz
     std::vector<std::string> commandLine;  // every word as given, the program's name first
 };

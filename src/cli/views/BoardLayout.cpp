@@ -77,6 +77,10 @@ std::string Cell(const std::string& strText, int nWidth) {
 
 std::string StateText(const ReaderRow& row, int nWidth) {
     if (row.bDone) {
+        // A caller's own word for a finished row (a station's "done — unplug") takes its place.
+        if (!row.strEndState.empty()) {
+            return row.strEndState;
+        }
         return row.nCode == 0 ? "done" : "failed (" + std::to_string(row.nCode) + ")";
     }
     if (!row.strPhase.empty() && DisplayWidth(row.strPhase) <= nWidth) {

@@ -93,7 +93,7 @@ remove_spare() {
 }
 
 show_logs() {
-    for f in out err out1 err1 sim.err; do
+    for f in out err out1 err1 sim.err g1.err g9.err station.jsonl; do
         [ -s "$DIR/$f" ] || continue
         echo "  --- $f"
         tail -n 40 "$DIR/$f" | sed 's/^/  | /'
