@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -84,6 +85,15 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
     const std::map<std::string, std::function<bool(const std::string&)>> withValue = {
         {"--link", text(options.strLink)},
         {"--record", text(options.strRecordDir)},
+        {"--replay", text(options.strReplay)},
+        {"--replay-speed",
+         [&](const std::string& v) {
+             // A factor of the recorded pace: 2 plays twice as fast.
+             char* pEnd = nullptr;
+             options.dReplaySpeed = std::strtod(v.c_str(), &pEnd);
+             return !v.empty() && *pEnd == '\0' && options.dReplaySpeed >= 0.01 &&
+                    options.dReplaySpeed <= 100;
+         }},
         {"--gadget", text(options.gadget.strGadgetDir)},
         {"--gadget-hid", text(options.gadget.strHidPath)},
         {"--gadget-tty", text(options.gadget.strTtyPath)},
@@ -213,6 +223,11 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
   --refuse-text TEXT        the text of those replies, byte for byte (default none)
   --source-id HEX           packet source identifier (default random)
   --record DIR              write every file received into DIR
+  --replay FILE             answer as the session recorded in FILE (pellorin --record)
+                            did: its identity, replies, silences, removal and reboots at
+                            their times; from the first command that differs (logged on
+                            standard error) answer as this reader normally would
+  --replay-speed X          play the recording X times as fast (default 1)
   --gadget DIR              serve the bound USB gadget whose configfs folder is DIR instead
                             of a terminal: HID reports on its HID function node, the byte
                             stream on its serial function node; a reboot unbinds the gadget

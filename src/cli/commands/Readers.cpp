@@ -89,8 +89,11 @@ int RunReaders(const TerminalCommand& command) {
     }
     // A plan and a wait for a reader to appear are for one reader; several never download
     // when a plan was asked for.
-    if (readers.size() > 1 && (options.bPlan || options.nWaitSeconds)) {
-        return ReportBadOptions(std::string(options.bPlan ? "--plan" : "--wait") +
+    if (readers.size() > 1 &&
+        (options.bPlan || options.nWaitSeconds || !options.strRecordFile.empty())) {
+        return ReportBadOptions(std::string(options.bPlan          ? "--plan"
+                                            : options.nWaitSeconds ? "--wait"
+                                                                   : "--record") +
                                 " goes with one reader; name one with --device");
     }
     // One reader takes the run of one reader, with or without --json.

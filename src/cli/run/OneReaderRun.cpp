@@ -42,7 +42,16 @@ int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
     if (!strLogConflict.empty()) {
         return ReportBadOptions(strLogConflict);
     }
+    const std::string& strRecordFile = command.options.strRecordFile;
+    const std::string strRecordConflict =
+        CSessionRecording::Conflict(strRecordFile, settings.m_strFilePath);
+    if (!strRecordConflict.empty()) {
+        return ReportBadOptions(strRecordConflict);
+    }
     if (!run.log.Open(command.options, run.err)) {
+        return kCannotCreateExitCode;
+    }
+    if (!strRecordFile.empty() && !run.recording.Open(strRecordFile, settings.m_link, run.err)) {
         return kCannotCreateExitCode;
     }
     settings.m_link.SetLog(run.log.Sink());
@@ -51,5 +60,7 @@ int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
 
     run.waits.emplace(settings, command.options);
     run.waits->WaitBeforeOpening(stderr, ::isatty(STDERR_FILENO) == 1);
-    return fnWork(run);
+    const int nExitCode = fnWork(run);
+    run.recording.Finish(nExitCode, run.err);
+    return nExitCode;
 }
