@@ -98,6 +98,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
         {"--gadget-hid", text(options.gadget.strHidPath)},
         {"--gadget-tty", text(options.gadget.strTtyPath)},
         {"--unplug-after-blocks", number(options.faults.m_nUnplugAfterBlocks, 1'000'000)},
+        {"--repeat-replies", number(options.faults.m_nRepeat, 1'000'000)},
         {"--stop-reading-after-blocks",
          number(options.faults.m_nStopReadingAfterBlocks, 1'000'000)},
         {"--reply", [&](const std::string& v) { return ParseForm(v, config.m_replyForm); }},
@@ -150,6 +151,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
     const std::map<std::string, std::function<void()>> flags = {
         {"--no-probe", [&] { config.m_bAnswerProbe = false; }},
         {"--no-end-mark", [&] { config.m_bEndMark = false; }},
+        {"--repeat-apart", [&] { options.faults.m_bRepeatApart = true; }},
         {"--no-reboot-after-install", [&] { config.m_bRebootAfterInstall = false; }},
         {"--quiet", [&] { options.bQuiet = true; }},
         {"--new-node-after-reboot", [&] { options.bNewNodeAfterReboot = true; }},
@@ -237,6 +239,8 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
   --gadget-tty PATH         the gadget's serial function node (default /dev/ttyGS0; an
                             empty PATH for a gadget without one)
   --unplug-after-blocks N   pull the plug for good after N data blocks of a transfer
+  --repeat-replies N        send the next N replies twice with the same sequence byte
+  --repeat-apart            send each repeat in a read of its own
   --stop-reading-after-blocks N
                             stop reading the serial line for good after N data blocks of a
                             transfer (the line fills up)

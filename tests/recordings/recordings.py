@@ -37,6 +37,8 @@ CASES = {
     "firmware-reboot": ("app.dl", firmware("24000000050016"),
                         ["--install-delay", "500", "--reboot-silence", "1500"],
                         ["--fast-reconnect"]),
+    "repeated-replies": ("logo.img", pattern(1000), ["--repeat-replies", "20", "--repeat-apart"],
+                         []),
     "silent-reader": ("logo.img", pattern(10), ["--no-probe", "--refuse", "PIWJ"], []),
     # On RS-232 the blocks go out at the line's pace, so the reader is missed at the next one.
     "vanish-block-11": ("big.img", pattern(240 * 50), ["--unplug-after-blocks", "11"],
