@@ -141,7 +141,7 @@ build_image() {
     printf 'READER_VID=%s\nREADER_PID=%s\nOTHER_PID=0x%04x\nWATCH_PID=%d\n' "$vendor" "$product" \
         $(( (product + 1) & 0xffff )) $(( (product + 2) & 0xffff )) > "$root/usbvm/config"
     install -m 755 "$here/guest/init" "$root/init"
-    cp "$here/guest/gadgets.sh" "$here/guest/cases.sh" "$root/usbvm/"
+    cp "$here/guest/gadgets.sh" "$here/guest/cases.sh" "$here"/guest/cases-*.sh "$root/usbvm/"
 
     # Files to send: every byte value in odd lengths, a package, an accepted firmware file.
     local data=$root/usbvm/data
@@ -221,6 +221,12 @@ while IFS= read -r -u "$console" line; do
     esac
 done
 total=$(seconds "$start" "$(now)")
+# Sessions that cases recorded on the guest's real USB path, for tests/recordings.
+mkdir -p "$work/recordings"
+awk -v dir="$work/recordings" '
+    $1 == "RECORDING" && $3 == "BEGIN" { file = dir "/" $2 ".jsonl"; printf "" > file; next }
+    $1 == "RECORDING" && $3 == "END" { close(file); print "usb-vm: recorded " file; file = ""; next }
+    file != "" { sub(/\r$/, ""); print >> file }' "$log"
 
 if [ -z "$up" ]; then
     [ -s "$log" ] || skip "no guest could be booted here under $accel (no console output)"

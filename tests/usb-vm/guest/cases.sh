@@ -467,6 +467,8 @@ run_cases() {
     fi
 }
 
+. /usbvm/cases-record.sh
+
 CASES="udev-rule:case_udev_rule usb-plain:case_usb_plain usb-zip:case_usb_zip
 vcom-plain:case_vcom_plain usb-two-runs:case_usb_two_runs usb-permission:case_usb_permission
 usb-unreadable-neighbour:case_usb_unreadable_neighbour
@@ -475,4 +477,5 @@ usb-leave-in-install:case_usb_leave_in_install
 usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
 vcom-unplug-in-wait:case_vcom_unplug_in_wait rs232-held-line:case_rs232_held_line
 wizard-monitor:case_wizard_monitor
-many-readers:case_many_readers"
+many-readers:case_many_readers
+usb-record-replay:case_usb_record_replay"
