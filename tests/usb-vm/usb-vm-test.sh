@@ -142,6 +142,9 @@ build_image() {
         $(( (product + 1) & 0xffff )) $(( (product + 2) & 0xffff )) > "$root/usbvm/config"
     install -m 755 "$here/guest/init" "$root/init"
     cp "$here/guest/gadgets.sh" "$here/guest/cases.sh" "$here"/guest/cases-*.sh "$root/usbvm/"
+    # The USB sessions of the library of recordings, replayed by a case.
+    mkdir -p "$root/usbvm/recordings"
+    cp "$here"/../recordings/usb-*.jsonl "$root/usbvm/recordings/"
 
     # Files to send: every byte value in odd lengths, a package, an accepted firmware file.
     local data=$root/usbvm/data
@@ -164,7 +167,8 @@ build_image() {
 # used while it matches.
 stamp=$( {
     echo "$kv $vendor $product"
-    sha256sum "$0" "$here"/guest/* "$pellorin" "$sim" "$rule" "$sample_tool" "$busybox" "$udevd" \
+    sha256sum "$0" "$here"/guest/* "$here"/../recordings/usb-*.jsonl "$pellorin" "$sim" "$rule" \
+        "$sample_tool" "$busybox" "$udevd" \
         "${wizard[@]}" $(libraries "$pellorin" "$sim" "$udevd" "${wizard[@]}") /lib/udev/rules.d/*.rules |
         cut -d' ' -f1
 } | sha256sum | cut -d' ' -f1)

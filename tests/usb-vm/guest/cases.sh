@@ -478,4 +478,4 @@ usb-unplug:case_usb_unplug vcom-unplug:case_vcom_unplug
 vcom-unplug-in-wait:case_vcom_unplug_in_wait rs232-held-line:case_rs232_held_line
 wizard-monitor:case_wizard_monitor
 many-readers:case_many_readers
-usb-record-replay:case_usb_record_replay"
+usb-record-replay:case_usb_record_replay usb-replay-library:case_usb_replay_library"
