@@ -9,6 +9,10 @@ code and the events (without their times and the sandbox's paths) that the run e
                                                 same exit code and events, no divergence
   recordings.py diverge PELLORIN SIM            a recording with one byte of the first data
                                                 block changed names that byte and both sides
+
+usb-*.jsonl come from the USB virtual machine's real hidraw path: its case usb-record-replay
+prints them, usb-vm-test.sh keeps them in its work folder's recordings/ (copy them here), and
+its case usb-replay-library replays them there.
 """
 import json
 import os
