@@ -13,9 +13,11 @@ namespace {
 
 // Bytes shown for what came in place of a send: the send's length and a little more.
 constexpr std::size_t kShownExtra = 16;
-// A recorded reply is played this long before the read that took it began, so that a read
-// which only takes what is there finds it, as it did.
+// A read that returned at once found the reply waiting: it is played this long before that
+// read began, so that a read which only takes what is there finds it, as it did. A read that
+// waited longer got it as it came: it is played this long before that read returned.
 constexpr std::int64_t kBeforeReadMs = 10;
+constexpr std::int64_t kBeforeReturnMs = 2;
 // A close and an opening closer together than this are a reopening, not an absence.
 constexpr std::int64_t kAwayMinMs = 100;
 // A reader that was away is back this long before the host's recorded opening: the host looks
@@ -79,8 +81,11 @@ std::optional<CSimReplay> CSimReplay::Load(const std::string& strPath, double dS
                     const std::int64_t nEarliest =
                         pLast->replies.empty() ? 0 : pLast->replies.back().nDelayMs;
                     const std::int64_t nRead = entry.nTimeMs - pLast->nTimeMs;
-                    const std::int64_t nBefore =
-                        entry.nFromMs >= 0 ? entry.nFromMs - pLast->nTimeMs - kBeforeReadMs : nRead;
+                    const std::int64_t nFrom = entry.nFromMs - pLast->nTimeMs;
+                    const std::int64_t nBefore = entry.nFromMs < 0 ? nRead
+                                                 : nRead - nFrom > kBeforeReadMs
+                                                     ? nRead - kBeforeReturnMs
+                                                     : nFrom - kBeforeReadMs;
                     pLast->replies.push_back(
                         {std::move(entry.bytes),
                          std::clamp(nBefore, nEarliest, std::max(nEarliest, nRead))});
