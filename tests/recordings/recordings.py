@@ -35,14 +35,16 @@ def pattern(size):
 
 
 # name: (file name, file bytes, pellorin-sim options, pellorin options before those of the
-# file and the connection, which are -c vcom -p 3 unless the options name another mode)
+# file and the connection, which are -c vcom -p 3 unless the options name another mode).
+# Confirmations come between the 100 ms progress ticks of the host's waits, never on one.
+STORE = ["--store-delay", "250"]
 CASES = {
-    "plain-file": ("logo.img", pattern(3000), [], []),
+    "plain-file": ("logo.img", pattern(3000), STORE, []),
     "firmware-reboot": ("app.dl", firmware("24000000050016"),
-                        ["--install-delay", "500", "--reboot-silence", "1500"],
+                        ["--install-delay", "550", "--reboot-silence", "1550"],
                         ["--fast-reconnect"]),
-    "repeated-replies": ("logo.img", pattern(1000), ["--repeat-replies", "20", "--repeat-apart"],
-                         []),
+    "repeated-replies": ("logo.img", pattern(1000),
+                         ["--repeat-replies", "20", "--repeat-apart", *STORE], []),
     "silent-reader": ("logo.img", pattern(10), ["--no-probe", "--refuse", "PIWJ"], []),
     # On RS-232 the blocks go out at the line's pace, so the reader is missed at the next one.
     "vanish-block-11": ("big.img", pattern(240 * 50), ["--unplug-after-blocks", "11"],

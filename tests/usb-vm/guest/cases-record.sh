@@ -5,11 +5,12 @@
 # them in its work folder, from where they are copied into tests/recordings. Those of the
 # library are replayed against the current pellorin (they send pattern.img).
 
-# events FILE: the types of the JSON events in FILE, one a line.
-events() { grep -o '"event":"[^"]*"' "$1"; }
+# events FILE: the types of the JSON events in FILE (progress with its phase), one a line.
+events() { grep -o '"event":"[^"]*"\|"phase":"[^"]*"' "$1" | sed 's/"event":"//; s/"phase":"/  /; s/"$//'; }
 
 case_usb_record_replay() {
-    start_sim --repeat-replies 1000000 --repeat-apart || return 1
+    # The confirmation comes between two 100 ms progress ticks of the host's wait.
+    start_sim --repeat-replies 1000000 --repeat-apart --store-delay 250 || return 1
     run_pellorin 120 --json --record "$DIR/usb.jsonl" -f "$DATA/pattern.img" -c usb
     expect_code 0 || return 1
     recorded=$(events "$DIR/out")
@@ -21,7 +22,7 @@ case_usb_record_replay() {
     [ -z "$diverged" ] || { WHY=$diverged; return 1; }
     expect_code 0 || return 1
     [ "$(events "$DIR/out")" = "$recorded" ] ||
-        { WHY="the replayed run's events differ from the recorded run's"; return 1; }
+        { WHY="the replayed run's events differ from the recorded run's: $(echo $recorded) / $(echo $(events "$DIR/out"))"; return 1; }
     echo "RECORDING usb-repeated-replies BEGIN"
     cat "$DIR/usb.jsonl"
     echo "RECORDING usb-repeated-replies END"
