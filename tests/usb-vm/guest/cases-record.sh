@@ -6,7 +6,9 @@
 # library are replayed against the current pellorin (they send pattern.img).
 
 # events FILE: the types of the JSON events in FILE (progress with its phase), one a line.
-events() { grep -o '"event":"[^"]*"\|"phase":"[^"]*"' "$1" | sed 's/"event":"//; s/"phase":"/  /; s/"$//'; }
+events() {
+    grep -o '"event":"[^"]*"\|"phase":"[^"]*"' "$1" | sed 's/"event":"//; s/"phase":"/  /; s/"$//'
+}
 
 case_usb_record_replay() {
     # The confirmation comes between two 100 ms progress ticks of the host's wait.
@@ -14,7 +16,8 @@ case_usb_record_replay() {
     run_pellorin 120 --json --record "$DIR/usb.jsonl" -f "$DATA/pattern.img" -c usb
     expect_code 0 || return 1
     recorded=$(events "$DIR/out")
-    grep -q '"event":"receive"' "$DIR/usb.jsonl" || { WHY="nothing received in the recording"; return 1; }
+    grep -q '"event":"receive"' "$DIR/usb.jsonl" ||
+        { WHY="nothing received in the recording"; return 1; }
     stop_sim
     start_sim --replay "$DIR/usb.jsonl" || return 1
     run_pellorin 120 --json -f "$DATA/pattern.img" -c usb
@@ -22,7 +25,7 @@ case_usb_record_replay() {
     [ -z "$diverged" ] || { WHY=$diverged; return 1; }
     expect_code 0 || return 1
     [ "$(events "$DIR/out")" = "$recorded" ] ||
-        { WHY="the replayed run's events differ from the recorded run's: $(echo $recorded) / $(echo $(events "$DIR/out"))"; return 1; }
+        { WHY="the events differ: $(echo $recorded) / $(echo $(events "$DIR/out"))"; return 1; }
     echo "RECORDING usb-repeated-replies BEGIN"
     cat "$DIR/usb.jsonl"
     echo "RECORDING usb-repeated-replies END"
