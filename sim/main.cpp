@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "sim/lib/SimOptions.h"
 #include "sim/lib/SimPtyServer.h"
 #include "sim/lib/SimReader.h"
+#include "sim/lib/SimReplay.h"
 
 namespace {
 
@@ -97,6 +99,18 @@ int main(int argc, char** argv) {
     }
     reader.SetFaults(options.faults);
     std::mutex logMutex;
+    if (!options.strReplay.empty()) {
+        std::optional<CSimReplay> replay =
+            CSimReplay::Load(options.strReplay, options.dReplaySpeed, strError);
+        if (!replay) {
+            return Fail(strError);
+        }
+        reader.SetReplay(std::make_unique<CSimReplay>(std::move(*replay)),
+                         [&](const std::string& strDivergence) {
+                             std::lock_guard lock(logMutex);
+                             std::fprintf(stderr, "pellorin-sim: %s\n", strDivergence.c_str());
+                         });
+    }
     reader.SetCommandListener([&](const SimCommandRecord& command, const SimFileRecord* pFile) {
         std::lock_guard lock(logMutex);
         if (!options.bQuiet) {

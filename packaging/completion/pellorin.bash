@@ -6,7 +6,7 @@ _pellorin() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
     case ${prev,,} in
-        -f|--log-file|--support-bundle)
+        -f|--log-file|--support-bundle|--record)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return
@@ -30,7 +30,7 @@ _pellorin() {
             ;;
     esac
     COMPREPLY=($(compgen -W '-f -c -p -b -h --help --version --json -v --verbose -q --quiet
-        --log-file --terminal --list --identify --device --all --plan --identity --wait --wait-count --fast-reconnect
+        --log-file --record --terminal --list --identify --device --all --plan --identity --wait --wait-count --fast-reconnect
         --support-bundle --station --station-report --journal --again' -- "$cur"))
 }
 complete -F _pellorin pellorin

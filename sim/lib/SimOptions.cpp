@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -84,11 +85,21 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
     const std::map<std::string, std::function<bool(const std::string&)>> withValue = {
         {"--link", text(options.strLink)},
         {"--record", text(options.strRecordDir)},
+        {"--replay", text(options.strReplay)},
+        {"--replay-speed",
+         [&](const std::string& v) {
+             // A factor of the recorded pace: 2 plays twice as fast.
+             char* pEnd = nullptr;
+             options.dReplaySpeed = std::strtod(v.c_str(), &pEnd);
+             return !v.empty() && *pEnd == '\0' && options.dReplaySpeed >= 0.01 &&
+                    options.dReplaySpeed <= 100;
+         }},
         {"--gadget", text(options.gadget.strGadgetDir)},
         {"--gadget-hid", text(options.gadget.strHidPath)},
         {"--gadget-tty", text(options.gadget.strTtyPath)},
         {"--gadget-bind", text(options.gadget.strBindUdc)},
         {"--unplug-after-blocks", number(options.faults.m_nUnplugAfterBlocks, 1'000'000)},
+        {"--repeat-replies", number(options.faults.m_nRepeat, 1'000'000)},
         {"--stop-reading-after-blocks",
          number(options.faults.m_nStopReadingAfterBlocks, 1'000'000)},
         {"--reply", [&](const std::string& v) { return ParseForm(v, config.m_replyForm); }},
@@ -141,6 +152,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimProgramOptions& op
     const std::map<std::string, std::function<void()>> flags = {
         {"--no-probe", [&] { config.m_bAnswerProbe = false; }},
         {"--no-end-mark", [&] { config.m_bEndMark = false; }},
+        {"--repeat-apart", [&] { options.faults.m_bRepeatApart = true; }},
         {"--no-reboot-after-install", [&] { config.m_bRebootAfterInstall = false; }},
         {"--quiet", [&] { options.bQuiet = true; }},
         {"--new-node-after-reboot", [&] { options.bNewNodeAfterReboot = true; }},
@@ -214,6 +226,11 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
   --refuse-text TEXT        the text of those replies, byte for byte (default none)
   --source-id HEX           packet source identifier (default random)
   --record DIR              write every file received into DIR
+  --replay FILE             answer as the session recorded in FILE (pellorin --record)
+                            did: its identity, replies, silences, removal and reboots at
+                            their times; from the first command that differs (logged on
+                            standard error) answer as this reader normally would
+  --replay-speed X          play the recording X times as fast (default 1)
   --gadget DIR              serve the bound USB gadget whose configfs folder is DIR instead
                             of a terminal: HID reports on its HID function node, the byte
                             stream on its serial function node; a reboot unbinds the gadget
@@ -225,6 +242,8 @@ received is logged on standard error. Stops on SIGINT or SIGTERM.
   --gadget-bind UDC         bind an unbound gadget to the controller UDC first, as a reader
                             is plugged in, and serve it from its first moment
   --unplug-after-blocks N   pull the plug for good after N data blocks of a transfer
+  --repeat-replies N        send the next N replies twice with the same sequence byte
+  --repeat-apart            send each repeat in a read of its own
   --stop-reading-after-blocks N
                             stop reading the serial line for good after N data blocks of a
                             transfer (the line fills up)

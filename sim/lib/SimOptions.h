@@ -12,7 +12,9 @@ struct SimProgramOptions {
     SimReaderConfig config;
     std::string strLink;       // symbolic link to the slave, or empty
     std::string strRecordDir;  // folder for received files, or empty
-    SimGadgetPaths gadget;     // serves a USB gadget instead of a terminal when its folder is set
+    std::string strReplay;     // a recorded session to answer from, or empty
+    double dReplaySpeed = 1.0;
+    SimGadgetPaths gadget;  // serves a USB gadget instead of a terminal when its folder is set
     SimFaults faults;
     bool bQuiet = false;
     bool bNewNodeAfterReboot = false;  // come back from a reboot on a new pseudo-terminal

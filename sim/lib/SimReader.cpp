@@ -6,7 +6,9 @@
 #include <random>
 #include <utility>
 
+#include "core/protocol/WireFormat.h"
 #include "sim/lib/SimCommandParser.h"
+#include "sim/lib/SimReplay.h"
 #include "sim/lib/SimReplyEncoder.h"
 
 namespace {
@@ -34,7 +36,7 @@ std::uint32_t RandomWord() {
 }
 
 // What follows the delivery of a reply.
-enum class After { Nothing, Reboot };
+enum class After { Nothing, Reboot, Unplug };
 
 struct Reply {
     char cType = 'd';
@@ -74,7 +76,8 @@ struct CSimReader::State {
         std::vector<SimChunk> chunks;
         std::size_t nNext = 0;
         After after = After::Nothing;
-        int nChannel = kSimAnyChannel;  // the transport that asked for it
+        int nChannel = kSimAnyChannel;   // the transport that asked for it
+        std::int64_t nRebootEndMs = -1;  // a reboot that ends then, not after its usual silence
     };
     struct Notice {
         SimCommandRecord command;
@@ -114,8 +117,20 @@ struct CSimReader::State {
     SimCounters counters;
     CommandListener fnListener;
 
+    std::unique_ptr<CSimReplay> pReplay;
+    DivergenceListener fnDiverged;
+    // While the host follows the recording, the reader's own answers are not sent.
+    bool bMuted = false;
+
     void Update(std::int64_t nNowMs);
+    // What the recording answers to the bytes fed at nNowMs.
+    void Replay(const std::uint8_t* pData, std::size_t nCount, std::int64_t nNowMs);
+    // Goes on in the recording's reply form, source and sequence after its last reply.
+    void ContinueAfterReplay();
     void StartReboot(std::int64_t nNowMs);
+    // What follows a group once its last chunk is out (or lost).
+    void Follow(const Group& group, std::int64_t nNowMs);
+    void PullPlug();
     void Handle(const SimParsedCommand& parsed, std::int64_t nNowMs, std::vector<Notice>& notices);
     std::optional<Reply> Answer(const SimParsedCommand& command, std::int64_t nNowMs,
                                 std::optional<SimFileRecord>& file);
@@ -169,11 +184,12 @@ void CSimReader::State::Update(std::int64_t nNowMs) {
     if (presence == SimPresence::Present) {
         // A reply before a reboot that nobody took in time: the reader reboots anyway.
         const auto late = std::find_if(output.begin(), output.end(), [&](const Group& group) {
-            return group.after == After::Reboot &&
+            return group.after != After::Nothing &&
                    nNowMs >= group.chunks.back().m_nDueMs + std::max(0, config.m_nRebootGraceMs);
         });
         if (late != output.end()) {
-            StartReboot(late->chunks.back().m_nDueMs + std::max(0, config.m_nRebootGraceMs));
+            const Group group = *late;
+            Follow(group, group.chunks.back().m_nDueMs + std::max(0, config.m_nRebootGraceMs));
         }
     }
     if (presence != SimPresence::Rebooting || nRebootEndMs < 0 || nNowMs < nRebootEndMs) {
@@ -189,6 +205,24 @@ void CSimReader::State::Update(std::int64_t nNowMs) {
                                  : config.m_identity.m_nAppVersion) = installed->second;
     }
     installed.reset();
+}
+
+void CSimReader::State::Follow(const Group& group, std::int64_t nNowMs) {
+    if (group.after == After::Unplug) {
+        PullPlug();
+    } else if (group.after == After::Reboot) {
+        StartReboot(nNowMs);
+        if (group.nRebootEndMs >= 0) {
+            nRebootEndMs = std::max(nNowMs, group.nRebootEndMs);
+        }
+    }
+}
+
+void CSimReader::State::PullPlug() {
+    presence = SimPresence::Unplugged;
+    output.clear();
+    parser.Reset();
+    DropTransfer();
 }
 
 void CSimReader::State::StartReboot(std::int64_t nNowMs) {
@@ -368,7 +402,66 @@ std::uint8_t CSimReader::State::NextSequence() {
     return nSequence;
 }
 
+void CSimReader::State::Replay(const std::uint8_t* pData, std::size_t nCount, std::int64_t nNowMs) {
+    SimReplayActions actions;
+    pReplay->Feed(pData, nCount, nNowMs, actions);
+    Group group;
+    group.nChannel = nChannel;
+    group.after = actions.bUnplug             ? After::Unplug
+                  : actions.nAwayUntilMs >= 0 ? After::Reboot
+                                              : After::Nothing;
+    group.nRebootEndMs = actions.nAwayUntilMs;
+    if (actions.chunks.empty()) {
+        Follow(group, nNowMs);
+        return;
+    }
+    // Each recorded read its own group: the removal or reboot follows the last.
+    for (std::size_t i = 0; i < actions.chunks.size(); ++i) {
+        ++counters.m_nReplies;
+        Group piece =
+            i + 1 == actions.chunks.size() ? group : Group{{}, 0, After::Nothing, nChannel};
+        piece.chunks.push_back(std::move(actions.chunks[i]));
+        output.push_back(std::move(piece));
+    }
+}
+
+void CSimReader::State::ContinueAfterReplay() {
+    const std::vector<std::uint8_t>& last = pReplay->LastReply();
+    constexpr std::size_t kSyncSize = sizeof wire::kSync;
+    if (last.size() < kSyncSize + 6 ||
+        !std::equal(last.begin(), last.begin() + kSyncSize, wire::kSync)) {
+        if (!last.empty() && last[0] == wire::kReplyPrefix[0]) {
+            config.m_replyForm = SimReplyForm::Unframed;
+        }
+        return;
+    }
+    const std::uint8_t nType = last[kSyncSize];
+    std::uint8_t nSequence = 0;
+    if (nType == '0') {
+        config.m_replyForm = SimReplyForm::Packet0;
+        nSequence = last[kSyncSize + 1];
+    } else if (nType == '1' || nType == '2' || nType == '4') {
+        config.m_replyForm = nType == '1'   ? SimReplyForm::Packet1
+                             : nType == '2' ? SimReplyForm::Packet2
+                                            : SimReplyForm::Packet4;
+        nSourceId = 0;
+        for (std::size_t i = 1; i <= 4; ++i) {
+            nSourceId = (nSourceId << 8) | last[kSyncSize + i];
+        }
+        nSequence = last[kSyncSize + 5];
+    } else {
+        return;
+    }
+    config.m_bHighChannel = (nSequence & 0x80) != 0;
+    const std::uint8_t nNext = static_cast<std::uint8_t>((nSequence + 1) & 0x7F);
+    nSequenceLow = nNext;
+    nSequenceHigh = 0x80 | nNext;
+}
+
 void CSimReader::State::Queue(const Reply& reply, std::int64_t nNowMs) {
+    if (bMuted) {
+        return;
+    }
     ++counters.m_nReplies;
     const char cType = Hit(faults.m_nWrongType) ? faults.m_cWrongType : reply.cType;
     // Scrambler input and type-'0' value: any number; a simple sequence of odd steps.
@@ -489,12 +582,23 @@ std::uint32_t CSimReader::SourceId() const {
 void CSimReader::Feed(const std::uint8_t* pData, std::size_t nCount, int nChannel) {
     std::vector<State::Notice> notices;
     CommandListener fnListener;
+    DivergenceListener fnDiverged;
+    std::string strDivergence;
     {
         std::lock_guard lock(m_mutex);
         State& state = *m_pState;
         const std::int64_t nNowMs = m_clock.NowMs();
         state.Update(nNowMs);
         state.nChannel = nChannel;
+        if (state.pReplay && !state.pReplay->Diverged() && state.presence == SimPresence::Present) {
+            state.Replay(pData, nCount, nNowMs);
+            state.bMuted = !state.pReplay->Diverged();
+            if (!state.bMuted) {
+                state.ContinueAfterReplay();
+                fnDiverged = std::move(state.fnDiverged);
+                strDivergence = state.pReplay->Divergence();
+            }
+        }
         CSimCommandParser::Result result;
         state.parser.Feed(pData, nCount, nNowMs, state.config.m_nCommandTimeoutMs, result);
         state.counters.m_nBadFrames += result.nBadFrames;
@@ -503,6 +607,9 @@ void CSimReader::Feed(const std::uint8_t* pData, std::size_t nCount, int nChanne
             state.Handle(command, nNowMs, notices);
         }
         fnListener = state.fnListener;
+    }
+    if (fnDiverged) {
+        fnDiverged(strDivergence);
     }
     if (fnListener) {
         for (const State::Notice& notice : notices) {
@@ -536,11 +643,9 @@ std::optional<SimChunk> CSimReader::TakeDue(int nChannel) {
     }
     SimChunk chunk = std::move(group.chunks[group.nNext++]);
     if (group.nNext == group.chunks.size()) {
-        const After after = group.after;
+        const State::Group done = std::move(group);
         state.output.pop_front();
-        if (after == After::Reboot) {
-            state.StartReboot(nNowMs);
-        }
+        state.Follow(done, nNowMs);
     }
     return chunk;
 }
@@ -569,11 +674,7 @@ bool CSimReader::StoppedReading() const {
 
 void CSimReader::Unplug() {
     std::lock_guard lock(m_mutex);
-    State& state = *m_pState;
-    state.presence = SimPresence::Unplugged;
-    state.output.clear();
-    state.parser.Reset();
-    state.DropTransfer();
+    m_pState->PullPlug();
 }
 
 void CSimReader::Replug() {
@@ -633,6 +734,16 @@ void CSimReader::ClearRecords() {
 void CSimReader::SetFileSink(ISimFileSink* pSink) {
     std::lock_guard lock(m_mutex);
     m_pState->pSink = pSink;
+}
+
+void CSimReader::SetReplay(std::unique_ptr<CSimReplay> pReplay, DivergenceListener fnDiverged) {
+    std::lock_guard lock(m_mutex);
+    State& state = *m_pState;
+    if (pReplay && !pReplay->IdentityText().empty()) {
+        state.config.m_identity = SimIdentity::Raw(pReplay->IdentityText());
+    }
+    state.pReplay = std::move(pReplay);
+    state.fnDiverged = std::move(fnDiverged);
 }
 
 void CSimReader::SetCommandListener(CommandListener fnListener) {

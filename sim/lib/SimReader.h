@@ -34,6 +34,8 @@ struct SimChunk {
 
 enum class SimPresence { Present, Rebooting, Unplugged };
 
+class CSimReplay;
+
 // Takes a file's bytes while they arrive: Begin at the begin command, Append for each data
 // block, then End with the finished record (its m_nSize set), or Abort when the transfer breaks
 // off (a reboot, an unplug, a new begin). Called with the reader locked.
@@ -102,6 +104,12 @@ public:
     void SetCommandListener(CommandListener fnListener);
     // Not owned; must outlive the reader's use of it. nullptr: none.
     void SetFileSink(ISimFileSink* pSink);
+
+    // Answers as the recording says while the host sends what it recorded, with the recorded
+    // identity; from the first difference on (told to fnDiverged once, with where and what) the
+    // reader answers as it normally would, in the form and with the source of the recording.
+    using DivergenceListener = std::function<void(const std::string& strDivergence)>;
+    void SetReplay(std::unique_ptr<CSimReplay> pReplay, DivergenceListener fnDiverged);
 
 private:
     struct State;

@@ -144,6 +144,9 @@ build_image() {
         $(( (product + 3) & 0xffff )) $(( (product + 4) & 0xffff )) > "$root/usbvm/config"
     install -m 755 "$here/guest/init" "$root/init"
     cp "$here"/guest/gadgets.sh "$here"/guest/cases*.sh "$root/usbvm/"
+    # The USB sessions of the library of recordings, replayed by a case.
+    mkdir -p "$root/usbvm/recordings"
+    cp "$here"/../recordings/usb-*.jsonl "$root/usbvm/recordings/"
 
     # Files to send: every byte value in odd lengths, a package, an accepted firmware file.
     local data=$root/usbvm/data
@@ -166,7 +169,8 @@ build_image() {
 # used while it matches.
 stamp=$( {
     echo "$kv $vendor $product"
-    sha256sum "$0" "$here"/guest/* "$pellorin" "$sim" "$rule" "$sample_tool" "$busybox" "$udevd" \
+    sha256sum "$0" "$here"/guest/* "$here"/../recordings/usb-*.jsonl "$pellorin" "$sim" "$rule" \
+        "$sample_tool" "$busybox" "$udevd" \
         "${wizard[@]}" $(libraries "$pellorin" "$sim" "$udevd" "${wizard[@]}") /lib/udev/rules.d/*.rules |
         cut -d' ' -f1
 } | sha256sum | cut -d' ' -f1)
@@ -223,6 +227,12 @@ while IFS= read -r -u "$console" line; do
     esac
 done
 total=$(seconds "$start" "$(now)")
+# Sessions that cases recorded on the guest's real USB path, for tests/recordings.
+mkdir -p "$work/recordings"
+awk -v dir="$work/recordings" '
+    $1 == "RECORDING" && $3 == "BEGIN" { file = dir "/" $2 ".jsonl"; printf "" > file; next }
+    $1 == "RECORDING" && $3 == "END" { close(file); print "usb-vm: recorded " file; file = ""; next }
+    file != "" { sub(/\r$/, ""); print >> file }' "$log"
 
 if [ -z "$up" ]; then
     [ -s "$log" ] || skip "no guest could be booted here under $accel (no console output)"

@@ -184,6 +184,10 @@ int RunReaders(const TerminalCommand& command) {
     if (readers.size() > 1 && options.identityText) {
         return ReportBadOptions("--identity goes with one reader; name one with --device");
     }
+    // A recording is the session with one reader.
+    if (readers.size() > 1 && !options.strRecordFile.empty()) {
+        return ReportBadOptions("--record goes with one reader; name one with --device");
+    }
     // One reader takes the run of one reader, with or without --json.
     if (readers.size() == 1) {
         const NamedReader reader{&directory, readers.front()};

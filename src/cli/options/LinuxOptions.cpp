@@ -58,6 +58,11 @@ const std::vector<OptionSpec>& Table() {
              o.strLogFile = v;
              return true;
          }},
+        {"--record", Arity::Required,
+         [](LinuxOptions& o, std::string_view v, auto&) {
+             o.strRecordFile = v;
+             return true;
+         }},
         {"--list", Arity::None, [](LinuxOptions& o, auto, auto&) { return o.bList = true; }},
         {"--identify", Arity::None,
          [](LinuxOptions& o, auto, auto&) { return o.bIdentify = true; }},

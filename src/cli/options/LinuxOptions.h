@@ -20,6 +20,7 @@ struct LinuxOptions {
     int nVerbosity = 0;                       // -v, -vv, --verbose (repeatable)
     bool bQuiet = false;                      // -q, --quiet: only the final message
     std::string strLogFile;                   // --log-file FILE
+    std::string strRecordFile;                // --record FILE: the session as JSON Lines
     bool bList = false;                       // --list: the attached readers
     bool bIdentify = false;                   // --identify (with --list): ask each reader who it is
     std::vector<std::string> devices;         // --device PATH, in the order given

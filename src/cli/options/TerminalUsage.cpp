@@ -46,6 +46,7 @@ std::string ShellUsage() {
         "--json\t\t: JSON Lines events on stdout (schema: man pellorin).\n"
         "-v, --verbose\t: Log each command and reply; twice (-vv) with the bytes.\n"
         "--log-file FILE\t: Write the full log (as -vv) to FILE.\n"
+        "--record FILE\t: Record the session with the reader (JSON Lines) in FILE.\n"
         "-q, --quiet\t: Print only the final message.\n"
         "--terminal\t: Run in the terminal even with a display.\n"
         "--plan\t\t: Show what the download would do; send nothing.\n"

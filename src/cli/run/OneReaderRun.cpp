@@ -73,11 +73,20 @@ int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
     if (!strLogConflict.empty()) {
         return ReportBadOptions(strLogConflict);
     }
+    const std::string& strRecordFile = command.options.strRecordFile;
+    const std::string strRecordConflict =
+        CSessionRecording::Conflict(strRecordFile, settings.m_strFilePath);
+    if (!strRecordConflict.empty()) {
+        return ReportBadOptions(strRecordConflict);
+    }
     if (!run.log.Open(command.options, run.err)) {
         return kCannotCreateExitCode;
     }
     if (run.log.HasFile()) {
         run.log.WriteFileHeader(RunHeaderText(HeaderFactsOf(run)));
+    }
+    if (!strRecordFile.empty() && !run.recording.Open(strRecordFile, settings.m_link, run.err)) {
+        return kCannotCreateExitCode;
     }
     settings.m_link.SetLog(run.log.Sink());
     // From here on a signal cancels: the wait and the plan end early, and the port is freed.
@@ -85,5 +94,7 @@ int RunOneReader(const TerminalCommand& command, IHidBackend& hidBackend,
 
     run.waits.emplace(settings, command.options);
     run.waits->WaitBeforeOpening(stderr, ::isatty(STDERR_FILENO) == 1);
-    return fnWork(run);
+    const int nExitCode = fnWork(run);
+    run.recording.Finish(nExitCode, run.err);
+    return nExitCode;
 }

@@ -12,6 +12,7 @@
 #include "cli/options/TerminalCommand.h"
 #include "cli/output/OutputStream.h"
 #include "cli/output/RunLog.h"
+#include "cli/output/SessionRecording.h"
 #include "cli/run/RunWaits.h"
 #include "core/app/LoaderSettings.h"
 #include "core/app/PersistedSettings.h"
@@ -44,6 +45,7 @@ struct OneReaderRun {
     COutputStream out{stdout};
     COutputStream err{stderr};
     CRunLog log;
+    CSessionRecording recording;
     std::optional<CReaderWaits> waits;
 };
 

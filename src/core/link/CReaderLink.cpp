@@ -99,6 +99,7 @@ bool CReaderLink::OpenUsb(ReaderStatus& status, bool withFinalW) {
     const bool bOpened = m_pEndpoint != nullptr ? m_pEndpoint->Open(CONNECT_USB, 0)
                          : m_fnUsbNode          ? OpenNamedHid(m_fnUsbNode())
                                                 : m_hid.Open(m_nVendorId, m_nProductId);
+    TapOpened(bOpened);
     if (!bOpened) {
         LogOpenFailure();
         status.m_nCode = RS_USB_OPEN_FAILED;
@@ -146,7 +147,9 @@ std::string CReaderLink::PortPath(int nMode, int nPort) const {
 bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW) {
     m_strTransportFailure.clear();
     if (m_pEndpoint != nullptr) {
-        if (!m_pEndpoint->Open(m_nMode, nBitsPerSecond)) {
+        const bool bOpened = m_pEndpoint->Open(m_nMode, nBitsPerSecond);
+        TapOpened(bOpened);
+        if (!bOpened) {
             status.m_nCode = RS_SERIAL_OPEN_FAILED;
             return false;
         }
@@ -154,8 +157,11 @@ bool CReaderLink::OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool 
     }
     const int nMode = m_nMode;
     m_serial.SetPathForPort([this, nMode](int nPort) { return PortPath(nMode, nPort); });
-    if (m_serial.Open(m_nPort, LinkSerialSettings(nBitsPerSecond), kSerialLimitMs, kSerialLimitMs,
-                      kSerialLimitMs, kSerialLimitMs, kSerialLimitMs) != 0) {
+    const bool bOpened =
+        m_serial.Open(m_nPort, LinkSerialSettings(nBitsPerSecond), kSerialLimitMs, kSerialLimitMs,
+                      kSerialLimitMs, kSerialLimitMs, kSerialLimitMs) == 0;
+    TapOpened(bOpened);
+    if (!bOpened) {
         LogOpenFailure();
         status.m_nCode = RS_SERIAL_OPEN_FAILED;
         return false;
@@ -183,8 +189,17 @@ void CReaderLink::LogOpenFailure() const {
     m_log.Write(LogLevel::Info, strText);
 }
 
+void CReaderLink::TapOpened(bool bOk) const {
+    if (m_pTap != nullptr) {
+        m_pTap->Opened(m_nMode, bOk);
+    }
+}
+
 void CReaderLink::Close(bool bForgetMode) {
     m_log.Write(LogLevel::Info, "close");
+    if (m_pTap != nullptr) {
+        m_pTap->Closed();
+    }
     if (m_pEndpoint != nullptr) {
         m_pEndpoint->Close();
     } else if (m_nMode == CONNECT_USB) {
@@ -209,6 +224,14 @@ bool CReaderLink::WriteBytes(int nTimeoutMs, const std::uint8_t* pData, int nCou
     if (nCount > 0) {
         m_log.WriteBytes("write", pData, static_cast<std::size_t>(nCount));
     }
+    const bool bWritten = WriteTransport(nTimeoutMs, pData, nCount);
+    if (m_pTap != nullptr && nCount > 0) {
+        m_pTap->Sent(pData, nCount, bWritten);
+    }
+    return bWritten;
+}
+
+bool CReaderLink::WriteTransport(int nTimeoutMs, const std::uint8_t* pData, int nCount) {
     if (m_pEndpoint != nullptr) {
         return m_nMode != CONNECT_NONE && m_pEndpoint->Write(pData, nCount);
     }
@@ -283,6 +306,9 @@ void CReaderLink::NoteTransportFailure(const char* szOperation, bool bGone,
     const std::string strWhy = strReason.empty() ? std::string() : ": " + strReason;
     m_log.Write(LogLevel::Info, std::string(szOperation) + " failed" + strPlace + strWhy);
     if (bGone) {
+        if (m_pTap != nullptr) {
+            m_pTap->Removed();
+        }
         m_strTransportFailure = "the reader went away" + strPlace + strWhy;
     } else if (std::strcmp(szOperation, "read") == 0) {
         m_strTransportFailure = "reading from the reader failed" + strPlace + strWhy;
@@ -293,6 +319,7 @@ void CReaderLink::NoteTransportFailure(const char* szOperation, bool bGone,
 
 int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
     Pause(nWaitMs);
+    const std::int64_t nReadFromMs = m_clock.NowMs();
     int nRead = 0;
     if (m_pEndpoint != nullptr) {
         if (m_nMode != CONNECT_NONE) {
@@ -303,6 +330,9 @@ int CReaderLink::ReadBytes(int nWaitMs, std::uint8_t* pBuffer, int nCapacity) {
     }
     if (nRead > 0) {
         m_log.WriteBytes("read", pBuffer, static_cast<std::size_t>(nRead));
+        if (m_pTap != nullptr) {
+            m_pTap->Received(pBuffer, nRead, nReadFromMs);
+        }
     }
     return nRead;
 }

@@ -52,6 +52,8 @@ public:
     const std::string& LastUsbNode() const { return m_hid.LastUsedPath(); }
     // Puts an endpoint in place of both transports (not owned; null: the transports again).
     void SetEndpoint(ILinkEndpoint* pEndpoint) { m_pEndpoint = pEndpoint; }
+    // Shows the tap every opening, closing, removal and byte (not owned; null: none).
+    void SetTap(ILinkTap* pTap) { m_pTap = pTap; }
 
     // Opening (each ends with the handshake) and closing.
     bool Open(ReaderStatus& status, int nMode, int nPort, int nBitsPerSecond, bool withFinalW);
@@ -177,6 +179,8 @@ private:
     bool OpenNamedHid(const std::string& strNode);
     // Points the serial port at the mode's device path and opens it at the given bit rate.
     bool OpenSerialPort(ReaderStatus& status, int nBitsPerSecond, bool withFinalW);
+    // WriteBytes to the endpoint or the transport of the current mode.
+    bool WriteTransport(int nTimeoutMs, const std::uint8_t* pData, int nCount);
     // ReadBytes from the transport of the current mode.
     int ReadTransport(int nWaitMs, std::uint8_t* pBuffer, int nCapacity);
     // Whether commands go out in raw form (a USB reader that does not take packets).
@@ -184,6 +188,7 @@ private:
     // The serial device hung up or vanished (HUP, EIO, ENODEV on the open port).
     bool TransportGone() const;
     void LogOpenFailure() const;
+    void TapOpened(bool bOk) const;
     // Logs a failed transfer ("write failed at block 11 of 250: Input/output error") and
     // keeps it as the transport failure.
     void NoteTransportFailure(const char* szOperation, bool bGone, const std::string& strReason);
@@ -198,6 +203,7 @@ private:
     PortPathMapper m_fnPortPath;
     UsbNodeResolver m_fnUsbNode;
     ILinkEndpoint* m_pEndpoint = nullptr;
+    ILinkTap* m_pTap = nullptr;
     WaitEventHook m_fnWaitEvents;
     std::uint16_t m_nVendorId = kReaderVendorId;
     std::uint16_t m_nProductId = kReaderProductId;

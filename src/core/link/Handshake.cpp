@@ -56,6 +56,9 @@ bool CReaderLink::QueryReaderInfo(ReaderStatus& status, int nWriteTimeoutMs, int
         return false;
     }
     RepairIdentityText(szText);
+    if (m_pTap != nullptr) {
+        m_pTap->Identified(szText);
+    }
     ScanIdentityText(szText, info);
     return true;
 }
