@@ -19,6 +19,12 @@ int RunTerminal(int argc, char** argv, const LinuxOptions& options) {
     if (!options.strSupportBundle.empty()) {
         return RunSupportBundle(command);
     }
+    // A recording is one run's session with one reader: the station, its report and the list
+    // would leave the file empty.
+    if (!options.strRecordFile.empty() &&
+        (options.bStation || options.bStationReport || options.bList)) {
+        return ReportBadOptions("--record goes with a download into one reader");
+    }
     if (options.bStation && options.bStationReport) {
         return ReportBadOptions("--station and --station-report exclude each other");
     }

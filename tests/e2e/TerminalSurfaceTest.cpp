@@ -236,6 +236,9 @@ TEST_F(TerminalSurfaceTest, ARefusedCommandLineSaysWhatWasWrongBeforeTheUsage) {
          "conn_type [-p port_num] [-b bps]), not 3"},
         {{"--wait=x", "-f", "x.img", "-c", "usb"}, "--wait: \"x\" is not a number of seconds"},
         {{"--plna", "-f", "x.img", "-c", "usb"}, "--plna: unknown option; did you mean --plan?"},
+        {{"--station", "--record", "r.jsonl", "-f", "x.zip", "-c", "usb"},
+         "--record goes with a download into one reader"},
+        {{"--list", "--record", "r.jsonl"}, "--record goes with a download into one reader"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunPellorin(dir.Path(), c.args, Env());
@@ -493,7 +496,8 @@ TEST_F(TerminalSurfaceTest, VerbosityLogFileAndQuiet) {
     // -v: commands and replies with time stamps, no bytes; -vv adds the bytes.
     const RunResult verbose = With({"-v"});
     EXPECT_EQ(verbose.nExitCode, 0) << verbose.strErr;
-    EXPECT_NE(verbose.strErr.find("] command 'I' packet, 0 payload bytes (identify)\n"), std::string::npos)
+    EXPECT_NE(verbose.strErr.find("] command 'I' packet, 0 payload bytes (identify)\n"),
+              std::string::npos)
         << verbose.strErr;
     EXPECT_NE(verbose.strErr.find("] reply 'i' \""), std::string::npos);
     EXPECT_EQ(verbose.strErr.find("] write "), std::string::npos);
