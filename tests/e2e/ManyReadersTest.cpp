@@ -99,9 +99,7 @@ TEST_F(ManyReadersTest, APlanPerReaderSendsNothingAndEndsWithTheFirstRefusal) {
     WriteFile(dir / "logo.img", Pattern(300));
     for (const bool bJson : {false, true}) {
         std::vector<std::string> args = {"--plan", "-f", dir / "logo.img", "-c", "vcom"};
-        if (bJson) {
-            args.insert(args.begin(), "--json");
-        }
+        args.insert(args.begin(), bJson ? "--json" : "--log-file=" + (dir / "plans.log"));
         for (const auto& sim : sims) {
             args.insert(args.end(), {"--device", sim->SlavePath()});
         }
@@ -109,6 +107,12 @@ TEST_F(ManyReadersTest, APlanPerReaderSendsNothingAndEndsWithTheFirstRefusal) {
         EXPECT_EQ(run.nExitCode, 4) << run.strOut << run.strErr;
         if (!bJson) {
             EXPECT_NE(run.strOut.find("3 readers; the longest: "), std::string::npos) << run.strOut;
+            // Each plan's exchanges are in the log, every line led by its reader.
+            const std::string strLog = ReadText(dir / "plans.log");
+            for (const auto& sim : sims) {
+                EXPECT_NE(strLog.find(sim->SlavePath() + ": command 0x05 "), std::string::npos)
+                    << strLog;
+            }
             EXPECT_NE(run.strOut.find("The run would end with code 4 (" + sims[1]->SlavePath()),
                       std::string::npos)
                 << run.strOut;

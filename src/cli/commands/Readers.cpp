@@ -246,6 +246,13 @@ int RunReaders(const TerminalCommand& command) {
     if (options.bPlan) {
         setup.bPlan = true;
         setup.fnMakeFace = nullptr;
+        // Each line of the shared log names its reader, as in a download.
+        setup.fnMakePlanLog = [&log](const ReaderDevice& reader) -> std::unique_ptr<ILogSink> {
+            if (log.Sink() == nullptr) {
+                return nullptr;
+            }
+            return std::make_unique<CPrefixLogSink>(*log.Sink(), reader.strNode + ": ");
+        };
         CNoReaderEvents noEvents;
         const int nCode =
             ShowPlans(RunReaderJobs(setup, noEvents), options,

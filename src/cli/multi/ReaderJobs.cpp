@@ -41,7 +41,11 @@ void PlanOwnReader(const ReaderJobsSetup& setup, LoaderSettings& settings,
     if (Cancelled(setup, bCancel)) {
         outcome.plan.nCode = RS_CANCELLED;
     } else {
+        const std::unique_ptr<ILogSink> pLog =
+            setup.fnMakePlanLog ? setup.fnMakePlanLog(outcome.device) : nullptr;
+        settings.m_link.SetLog(pLog.get());
         PlanDownload(settings, setup.strTempFolder, times, true, outcome.plan);
+        settings.m_link.SetLog(nullptr);
     }
     outcome.nReaderId = outcome.plan.identity.m_nSerialNumber;
     outcome.nCode = outcome.plan.nCode;

@@ -17,6 +17,7 @@
 #include "cli/output/RunEvents.h"
 #include "core/app/LoaderSettings.h"
 #include "core/base/Clock.h"
+#include "core/base/Log.h"
 #include "core/base/ReaderStatus.h"
 #include "core/engine/job/DownloadView.h"
 #include "core/engine/plan/PlanReport.h"
@@ -69,6 +70,9 @@ struct ReaderJobsSetup {
     // --plan: each reader's job works out what its download would do (PlanDownload against the
     // reader itself) and sends nothing; the plan is in its outcome.
     bool bPlan = false;
+    // With bPlan: makes the log (-v, --log-file) that reader n's plan writes into; none when
+    // unset or when it makes none. A download's log goes through its face instead.
+    std::function<std::unique_ptr<ILogSink>(const ReaderDevice& reader)> fnMakePlanLog;
 };
 
 struct ReaderOutcome {
