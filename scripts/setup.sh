@@ -19,7 +19,7 @@ if [ "$preset" != demo ]; then
                librsvg2-bin dpkg-dev debhelper devscripts man-db desktop-file-utils
                appstream lintian python3-jsonschema bash-completion tmux
                linux-image-amd64 qemu-system-x86 busybox-static cpio udev
-               ansible-core umockdev)
+               ansible-core umockdev systemd)
 fi
 
 missing=()
