@@ -2,8 +2,8 @@
 #include "gui/pages/CFileDownloadPage.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
