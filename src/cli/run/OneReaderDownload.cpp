@@ -27,6 +27,7 @@ int DownloadOneReader(OneReaderRun& run) {
     CEventView events(settings, settings.m_link.Clock());
     TerminalViewOptions viewOptions;
     viewOptions.bQuiet = options.bQuiet || options.bJson;
+    viewOptions.bVersions = options.bSkipCurrent;
     viewOptions.bBars = !options.bJson && options.nVerbosity == 0 && ::isatty(STDOUT_FILENO) == 1;
     viewOptions.nColumns = viewOptions.bBars ? TerminalColumns(STDOUT_FILENO) : 0;
     viewOptions.nErrorColumns = ::isatty(STDERR_FILENO) == 1 ? TerminalColumns(STDERR_FILENO) : 0;

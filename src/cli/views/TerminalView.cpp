@@ -267,7 +267,7 @@ void CTerminalView::OnDone(const DoneEvent& event) {
         PrintLine(NothingToDoText());
     }
     const std::string strVersions = VersionChangeText(event.versions);
-    if (!strVersions.empty() && !m_options.bQuiet) {
+    if (!strVersions.empty() && m_options.bVersions && !m_options.bQuiet) {
         PrintLine(strVersions);
     }
     for (const std::string* pLine : {&event.strMessage, &event.strDetail}) {

@@ -17,6 +17,9 @@ struct TerminalViewOptions {
     int nColumns = 0;       // its width; 0 when unknown
     int nErrorColumns = 0;  // the error stream's width when it is a terminal, else 0
     bool bQuiet = false;
+    // After the outcome, the reader's versions before and after (--skip-current asks for them;
+    // without it a run ends with its outcome line as it always has).
+    bool bVersions = false;
 };
 
 class CTerminalView final : public IRunEventSink {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/base/Catalogue.h"
 
@@ -98,6 +100,37 @@ TEST(WrapToWidth, BreaksProseBetweenWordsBelowTheTerminalWidth) {
                 << strLine;
             nStart = nEnd + 1;
         }
+    }
+}
+
+// A run ends with its outcome line as it always has; the versions before and after follow it
+// only when the run was asked about versions (--skip-current).
+TEST(TerminalDone, VersionsFollowTheOutcomeOnlyWhenAskedFor) {
+    SetCurrentLanguage(Language::English);
+    DoneEvent done;
+    done.bOk = true;
+    done.strResult = "The file was successfully downloaded.";
+    done.versions.bKnown = true;
+    done.versions.first.m_nAppVersion = 310;
+    done.versions.last.m_nAppVersion = 2400;
+    done.versions.nFilesSent = 1;
+    for (const bool bVersions : {false, true}) {
+        char* pText = nullptr;
+        std::size_t nSize = 0;
+        std::FILE* pFile = ::open_memstream(&pText, &nSize);
+        ASSERT_NE(pFile, nullptr);
+        {
+            COutputStream out(pFile);
+            TerminalViewOptions options;
+            options.bVersions = bVersions;
+            CTerminalView view(out, out, options);
+            view.OnDone(done);
+        }
+        std::fclose(pFile);
+        const std::string strText(pText, nSize);
+        std::free(pText);
+        EXPECT_EQ(strText, bVersions ? done.strResult + "\nversion 310 \u2192 2400\n"
+                                     : done.strResult + "\n");
     }
 }
 
