@@ -25,7 +25,16 @@ const char* ReaderOptionsHelp() {
            "\t\t: Several readers download at once; the exit code is 0 when all\n"
            "\t\t: succeeded, else the code of the first failed one in list order.\n"
            "\n"
-           "Example, a hub full of readers: pellorin --all -f update.zip -c usb\n";
+           "Example, a hub full of readers: pellorin --all -f update.zip -c usb\n"
+           "\n"
+           "A bench station:\n"
+           "--station\t: With -f PACKAGE -c usb|vcom: download into every reader as it\n"
+           "\t\t: is plugged in, until Ctrl+C (exit code 11). Readers the journal\n"
+           "\t\t: has as done with this package are left alone.\n"
+           "--again\t\t: With --station: also the readers the journal has as done.\n"
+           "--journal PATH\t: The station's journal (default\n"
+           "\t\t: $XDG_STATE_HOME/pellorin/station.jsonl).\n"
+           "--station-report: The totals and the records of the journal.\n";
 }
 
 // The usage for a shell: the program's name, and no word against spaces in paths (the shell
